@@ -1,0 +1,30 @@
+// The transform engine: an unscaled forward discrete Fourier transform of real or complex
+// single-precision samples, and the cosine-sum window.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace quarvel {
+
+struct TFFTComplex {
+  float real;
+  float imag;
+};
+
+// Fills spectrum[0..N-1] with the transform of the N = values.size() samples, X[N-k] being the
+// conjugate of X[k]. Fails an assertion when the spectrum holds fewer than N bins.
+void Real_FFT(std::span<const float> values, std::span<TFFTComplex> spectrum);
+
+// Transforms the n complex values real[i*stride] + i*imag[i*stride] in place.
+void Complex_FFT(float* real, float* imag, std::ptrdiff_t stride, int n);
+
+struct TWindowGains {
+  double Coherent;  // a[0]
+  double Power;     // a[0]^2 + (sum of a[m]^2 for m >= 1) / 2
+};
+
+// Multiplies the samples in place by the cosine-sum window with the given coefficients.
+TWindowGains Apply_Cosine_Window(std::span<float> values, std::span<const double> coefficients);
+
+}  // namespace quarvel
