@@ -1,5 +1,6 @@
 // Arbitrary bytes as a sector: the classifier must stay inside the 512 bytes it is given and
 // answer with one of the classes it can return.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
