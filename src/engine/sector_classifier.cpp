@@ -33,12 +33,17 @@ int Analyze_Dir_Sector(const uint8_t* Sector) {
 
   // A file system never lists the same file twice in one place; identical records are a
   // repeated pattern instead. Deleted entries and long-name parts may legitimately repeat.
+  bool live[kEntriesPerSector];
   for (int i = 0; i < kEntriesPerSector; ++i) {
-    const uint8_t* a = Sector + i * kDirEntrySize;
-    if (!Is_Live_Entry(a, rates[i])) continue;
+    live[i] = Is_Live_Entry(Sector + i * kDirEntrySize, rates[i]);
+  }
+  for (int i = 0; i < kEntriesPerSector; ++i) {
+    if (!live[i]) continue;
     for (int j = i + 1; j < kEntriesPerSector; ++j) {
-      const uint8_t* b = Sector + j * kDirEntrySize;
-      if (Is_Live_Entry(b, rates[j]) && std::memcmp(a, b, kDirEntrySize) == 0) return 0;
+      if (live[j] &&
+          std::memcmp(Sector + i * kDirEntrySize, Sector + j * kDirEntrySize, kDirEntrySize) == 0) {
+        return 0;
+      }
     }
   }
 
