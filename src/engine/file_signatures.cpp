@@ -1,0 +1,122 @@
+#include "engine/file_signatures.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace quarvel {
+
+namespace {
+
+// One signature per word, in hexadecimal. Kept in this form so the list can be compared with
+// the signatures' sources by eye; the binary block is derived from it at compile time.
+constexpr std::string_view kSignatureHex =
+    "0000000020000000 00000000EC02 00000100010010 00000100030030 0000014000000003 "
+    "0000020001002020 00010000000E00 00010000000F0030 00010000000F0080 00010000001001 "
+    "00010000001101 000100000012 00010000001301 000100005374 000100010082 0010000001 "
+    "0101000036 0101020002 0101020033 025B06544D 025B095452 025B0C54 030000005359 03590417 "
+    "060001000004 060300006C 092890 0A00000801 0A0A0A0A0A0A20 0A0A0A0A0A0A3C 0A0A3C68 "
+    "0A200A0A 0A3C212D2D0A 0A3C2144 0A3C6874 0D0A0D0A0D0A3C68 0D0A0D0A3C6874 0D0A20204275 "
+    "0D0A2053 0D0A3B20202046 0D0A3B202A 0D0A3B204E 0D0A3C4854 0D0A3C68 0D0A4B6F6D 0D0A4C4F "
+    "0D0A5379 0D0A5645 0D0A5B496E 0D0A5B5665 0D0A696E63 0D0A7B2A 0D0A7B5444 0E000008 135D65 "
+    "1C0100004401 1F8B0800 202D2D3E2047 203C2144 203D206D7243 210D0A2120 214261 215361 "
+    "22443122 230D0A 232020202D 2320436F 23212F75 232D2D 2369666E 23696E 24000008 255044 "
+    "272A2A53 282A0D 282A2444 282A244920 282A2453 282A2A2A2A 284578743A202727 "
+    "284578743A202764 2A2323 2AAB79 2D2441 2D32303030FF 2E000008 2E736E64 2F2A0967 2F2A0D "
+    "2F2A2056 2F2A2A 2F2A3D 2F2A49 2F2F2A2A2A2A 2F2F5363 2F5544 2F620D 302E303030302C "
+    "3030203030202020 30620602 30820A72 31BE00 32000008 323636333738 33000008 332E302E "
+    "37000008 39343039 3934313030 3935303131 393531303136 3A4261 3A5449 3B0D0A3B2054 3B204175 "
+    "3B20496E737475 3B204C696E 3B204C6F 3B204E45 3B204F44 3B20546869 3B205475 3B2057 "
+    "3B2D2D2D2D 3B3D3D3D3D 3B436F70 3B5363 3C212D2D0D 3C212D2D200D 3C212D2D2024 3C212D2D2028 "
+    "3C212D2D2056 3C212D2D556E 3C2144 3C2164 3C250D0A 3C2540 3C3F58 3C4845 3C4854 3C612074 "
+    "3C6874 3C737479 3C746974 3F5F03 3F5F04 404543 414F4C44 414F4C49 414F4C56 "
+    "4172636869766F20 418651 424D 42544C 43464731 43474A50 43524547 435348 436C69656E742055 "
+    "436F76657250 444355 444F532043 46424744 46424F 4650436F 46575303 4669636869657220 "
+    "46696C65204C4F 46696E616C2064 47494638 485350 49492A 495363 49544F4C 49545346 4B6F6D70 "
+    "4C00000001 4C41535444 4C45414400 4D4449461A 4D5343 4D5468 4D5A 4E455444493A2043 4E657457 "
+    "4E6F76656C6C20 504B03 504B0808 504B47 50686F6E65207C 5245474544 52454D2043 52454D204C "
+    "52454D2050 5249464604 524946460A 5249464610 5249464642 524946464A 5249464652 5249464654 "
+    "5249464664 524946468C 52494646A2 52494646D6 52494646FC 524B4C20 5349544553 534C54 "
+    "53594D43 535A44 545053 545055 5453434143 54555242 546573746C 547572 547970653D45 "
+    "547970653D4F 56455253494F4E20 566947 574346 584149 58414A 58416F 584649 58540100 "
+    "5A696E63 5B2E53 5B436C 5B436F 5B4445 5B4465 5B4578 5B466F 5B4755 5B4765 5B4865 5B496E "
+    "5B4C616E 5B4D61 5B4D69 5B4D6F6465 5B526F 5B5374 5B5461 5B5665 5B6261 5B696E 5B7665 "
+    "5E00000006 613A6C 6162630D 620000000A 630000000B 640000000C00 647453 660000000E00 "
+    "680000001000 6B00000013 6C696272 6F626A6563742046 6F626A656374204D 7061636B61676520 "
+    "706B7A 70726F67 71A800 72656D2067 74664D52 756E697420 757365732063 757365732064 "
+    "757365732073 7661720D0A202069 7674695F656E636F 78DAEC 7B0D0A20204E 7B0D0A6F 7B202A "
+    "7B20414C 7B20436F 7B204E45 7B20554E 7B2441 7B2442 7B2443 7B2446 7B244F 7B2A20 7B2A2A "
+    "7B2D2D 7B436F 7B4C69 7B5C72 8006000448 80070005 8008000648 8009000746 800A000846 "
+    "800E000C 83000000000081 840000000020 8A0109 8B141F 920032 9A9FAA B8C90C C3ABCD CFAD12 "
+    "D0CF11 D3030008 D781C3 D7CDC6 D8A66847 DBA52D FF00020004 FF0100FF0100 FF020054 FF0300FF "
+    "FF04004D FF0400FF64 FF0A0054 FF575043 FFD8FF FFFC10 FFFE0D00 FFFE3B FFFE4400 FFFE5B";
+
+constexpr bool Is_Space(char c) {
+  return c == ' ' || c == '\n';
+}
+
+constexpr uint8_t Hex_Digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  // Reached only while compiling, where it turns a typo in the list into an error.
+  throw "invalid hexadecimal digit in the signature list";
+}
+
+// Calls Word(begin, end) for every word of the list.
+template <typename F>
+constexpr void For_Each_Word(std::string_view text, F&& Word) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && Is_Space(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !Is_Space(text[i])) ++i;
+    if (i > start) Word(start, i);
+  }
+}
+
+constexpr size_t Block_Size(std::string_view text) {
+  size_t size = 0;
+  For_Each_Word(text, [&](size_t start, size_t end) {
+    if ((end - start) % 2 != 0 || end - start < 4 || end - start > 16) {
+      throw "a signature must have 2 to 8 whole bytes";
+    }
+    size += 1 + (end - start) / 2;
+  });
+  return size;
+}
+
+constexpr size_t kSignatureBlockSize = Block_Size(kSignatureHex);
+
+constexpr std::array<uint8_t, kSignatureBlockSize> Build_Block(std::string_view text) {
+  std::array<uint8_t, kSignatureBlockSize> block{};
+  size_t pos = 0;
+  For_Each_Word(text, [&](size_t start, size_t end) {
+    block[pos++] = static_cast<uint8_t>((end - start) / 2);
+    for (size_t i = start; i < end; i += 2) {
+      block[pos++] = static_cast<uint8_t>(Hex_Digit(text[i]) << 4 | Hex_Digit(text[i + 1]));
+    }
+  });
+  return block;
+}
+
+constexpr std::array<uint8_t, kSignatureBlockSize> kSignatureBlock = Build_Block(kSignatureHex);
+
+}  // namespace
+
+std::span<const uint8_t> Signature_Block() {
+  return kSignatureBlock;
+}
+
+const TSigNode& Signature_Root() {
+  static const std::unique_ptr<const TSigNode> root = [] {
+    auto tree = std::make_unique<TSigNode>(-1, nullptr);
+    for (size_t pos = 0; pos < kSignatureBlock.size(); pos += 1 + kSignatureBlock[pos]) {
+      tree->Add_Sig(&kSignatureBlock[pos + 1], kSignatureBlock[pos], nullptr);
+    }
+    return tree;
+  }();
+  return *root;
+}
+
+}  // namespace quarvel

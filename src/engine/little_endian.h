@@ -1,0 +1,18 @@
+// Reads of little-endian on-disk fields from byte buffers, independent of the host's order
+// and alignment.
+#pragma once
+
+#include <cstdint>
+
+namespace quarvel {
+
+inline uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace quarvel
