@@ -216,10 +216,20 @@ std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args_
       }
       case 'f':
       case 'n':
-      case 'm':
-        text = Fixed(Float_Value(take_arg(), fmt), precision < 0 ? 2 : std::min(precision, 18),
-                     type != 'f');
+      case 'm': {
+        const TFormatArg& a = take_arg();
+        const int decimals = precision < 0 ? 2 : std::min(precision, 18);
+        if (a.kind() == TFormatArg::Kind::Float) {
+          text = Fixed(a.as_float(), decimals, type != 'f');
+        } else {
+          // Whole numbers keep every digit, also beyond the 53 bits a double holds.
+          text = Integer_Text(a, 'd', fmt);
+          const bool negative = text[0] == '-';
+          if (type != 'f') text = (negative ? "-" : "") + Group_Thousands(text.substr(negative));
+          if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+        }
         break;
+      }
       case 'e':
         text = Scientific(Float_Value(take_arg(), fmt), precision < 0 ? 15 : precision);
         break;

@@ -54,18 +54,7 @@ std::vector<std::string> Split_Lines(std::string_view text) {
 }  // namespace
 
 std::string Format_Count(int64_t n) {
-  const bool negative = n < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  std::string out;
-  int digits = 0;
-  do {
-    if (digits > 0 && digits % 3 == 0) out.insert(out.begin(), ',');
-    out.insert(out.begin(), static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-    ++digits;
-  } while (magnitude != 0);
-  if (negative) out.insert(out.begin(), '-');
-  return out;
+  return Format("%.0n", {static_cast<long long>(n)});
 }
 
 std::string Format_Size(int Digits, double Bytes) {
