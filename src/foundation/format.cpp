@@ -37,7 +37,10 @@ std::string Fixed(double value, int precision, bool thousands) {
   const auto dot = body.find('.');
   const std::string int_part = body.substr(0, dot);
   const std::string frac_part = dot == std::string::npos ? std::string() : body.substr(dot);
-  return (negative ? "-" : "") + Group_Thousands(int_part) + frac_part;
+  std::string out = negative ? std::string("-") : std::string();
+  out += Group_Thousands(int_part);
+  out += frac_part;
+  return out;
 }
 
 // Delphi writes exponents with a sign and at least three digits: 1.5E+003.
@@ -225,8 +228,15 @@ std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args_
           // Whole numbers keep every digit, also beyond the 53 bits a double holds.
           text = Integer_Text(a, 'd', fmt);
           const bool negative = text[0] == '-';
-          if (type != 'f') text = (negative ? "-" : "") + Group_Thousands(text.substr(negative));
-          if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+          if (type != 'f') {
+            std::string grouped = negative ? std::string("-") : std::string();
+            grouped += Group_Thousands(text.substr(negative ? 1 : 0));
+            text = std::move(grouped);
+          }
+          if (decimals > 0) {
+            text += '.';
+            text.append(static_cast<size_t>(decimals), '0');
+          }
         }
         break;
       }
