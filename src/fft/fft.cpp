@@ -10,11 +10,23 @@
 
 #include "foundation/exceptions.h"
 
-// The transforms run in double precision between single-precision input and output, so every
-// bin is the exact transform rounded once, give or take a few double-precision ulps. Twiddle
-// factors come from tables computed with the library cosine rather than from recurrences, and
-// the tables and scratch arrays of each length are built on first use and kept per thread: a
-// 512-point transform per sector must not touch the allocator.
+// Two precisions. The per-sector statistic runs a 512-point real transform for every sector of a
+// drive, so real transforms of power-of-two lengths from 256 up run in single precision with
+// eight-float vectors: double arithmetic there is about twice as slow, and its extra accuracy
+// does not change which bin is strongest. Everything else (other lengths through the chirp-z
+// convolution, the complex transform, short lengths) runs in double precision between
+// single-precision input and output. Twiddle factors come from tables computed in double with
+// the library cosine rather than from recurrences, and the tables and scratch arrays of each
+// length are built on first use and kept per thread, so a repeated transform does not touch the
+// allocator. Every algorithm here forms differences before multiplying by twiddles, so a bin
+// that is exactly zero in exact arithmetic stays exactly zero for periodic input.
+
+// The vector helpers are internal to this file, so the warning that 32-byte vectors change the
+// calling convention without AVX does not concern them. Template instantiations are compiled at
+// the end of the file, so the warning stays off to the end.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace quarvel {
 
@@ -26,8 +38,10 @@ typedef float V8F __attribute__((vector_size(32)));
 
 constexpr double kPi = 3.14159265358979323846264338327950288;
 
-// Below this length the vectorised power-of-two path has too few blocks for its last stage.
+// Below these lengths the vectorised power-of-two paths have too few blocks for their last step:
+// it handles as many blocks of 16 at once as a vector has lanes.
 constexpr std::size_t kMinVectorLength = 64;
+constexpr std::size_t kMinSingleLength = 128;
 // Bluestein plans are kept for this many recent lengths; lengths come from a user setting.
 constexpr std::size_t kMaxCachedPlans = 8;
 
@@ -88,13 +102,13 @@ double Cos_Of_Turn(std::uint64_t j, std::uint64_t length) {
   return std::cos(2 * kPi * static_cast<double>(j) / static_cast<double>(length));
 }
 
-// A growable 64-byte aligned array of doubles that keeps its storage between calls.
+// A growable 64-byte aligned array that keeps its storage between calls.
+template <class T>
 class TScratch {
  public:
-  double* Get(std::size_t size) {
+  T* Get(std::size_t size) {
     if (size > fSize) {
-      fData.reset(
-          static_cast<double*>(::operator new[](size * sizeof(double), std::align_val_t{64})));
+      fData.reset(static_cast<T*>(::operator new[](size * sizeof(T), std::align_val_t{64})));
       fSize = size;
     }
     return fData.get();
@@ -102,33 +116,32 @@ class TScratch {
 
  private:
   struct TFree {
-    void operator()(double* p) const { ::operator delete[](p, std::align_val_t{64}); }
+    void operator()(T* p) const { ::operator delete[](p, std::align_val_t{64}); }
   };
-  std::unique_ptr<double[], TFree> fData;
+  std::unique_ptr<T[], TFree> fData;
   std::size_t fSize = 0;
 };
 
+// A decimation step on blocks of radix * q samples, with the places of its twiddles in the
+// double and single-precision tables (the layout is described with the kernels).
+struct TPow2Stage {
+  int radix;
+  std::size_t q;
+  std::size_t offset;
+  std::size_t offset_f;
+};
+
 struct TPow2Plan {
-  struct TStage {
-    std::size_t q;       // quarter block length of a radix-4 stage; 0 for the radix-2 stage
-    std::size_t offset;  // into twiddles
-  };
   std::size_t n = 0;
   int bits = 0;
-  std::vector<TStage> stages;
+  std::vector<TPow2Stage> stages;
   std::vector<double> twiddles;
+  std::vector<float> twiddles_f;            // the same for single precision, same offsets
   std::vector<std::uint32_t> final_blocks;  // 16 * bit-reversed block index
   std::vector<TUnit> roots;                 // exp(-2*pi*i*t/n), t < n/2, for short lengths
 };
 
 }  // namespace
-
-// The kernels are internal and always inlined into their callers, so the warning that 32-byte
-// vectors change the calling convention without AVX does not concern them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 #define QV_KERNEL_NS kernels_base
 #define QV_KERNEL_ATTR
@@ -145,23 +158,21 @@ struct TPow2Plan {
 #undef QV_KERNEL_ATTR
 #endif
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace {
 
 struct TKernels {
   void (*pow2_forward)(const TPow2Plan&, double*, double*, double*, double*);
-  void (*pow2_forward_pairs)(const TPow2Plan&, const float*, double*, double*, double*, double*);
+  void (*pow2_forward_pairs)(const TPow2Plan&, const float*, float*, float*, float*, float*);
   void (*pack_real)(const float*, std::size_t, double*, double*);
   void (*split_real)(const double*, const double*, std::size_t, const double*, const double*,
                      TFFTComplex*);
+  void (*split_real_single)(const float*, const float*, std::size_t, const float*, const float*,
+                            TFFTComplex*);
 };
 
-#define QV_KERNEL_TABLE(ns)                                                 \
-  TKernels {                                                                \
-    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Pack_Real, ns::Split_Real \
+#define QV_KERNEL_TABLE(ns)                                                                        \
+  TKernels {                                                                                       \
+    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Pack_Real, ns::Split_Real, ns::Split_Real_Single \
   }
 
 const TKernels kPortableKernels = QV_KERNEL_TABLE(kernels_base);
@@ -184,6 +195,23 @@ const TKernels& Kernels() {
   return *Selected_Kernels();
 }
 
+// Appends the twiddles of a step in the kernels' layout: for each vector of `lanes` values of j,
+// W^(s*j) for s = 1..radix-1, the real parts then the imaginary parts. Where q is below the lane
+// count the vector pairs blocks and repeats the q values.
+template <class T>
+void Append_Twiddles(std::vector<T>& table, std::size_t lanes, int radix, std::size_t q,
+                     std::size_t block) {
+  for (std::size_t group = 0; group < std::max<std::size_t>(q / lanes, 1); ++group) {
+    for (std::size_t power = 1; power < static_cast<std::size_t>(radix); ++power) {
+      std::vector<TUnit> w;
+      for (std::size_t l = 0; l < lanes; ++l)
+        w.push_back(Unit_Root(power * ((group * lanes + l) % q), block));
+      for (const TUnit& u : w) table.push_back(static_cast<T>(u.re));
+      for (const TUnit& u : w) table.push_back(static_cast<T>(u.im));
+    }
+  }
+}
+
 std::unique_ptr<TPow2Plan> Make_Pow2_Plan(std::size_t n) {
   auto plan = std::make_unique<TPow2Plan>();
   plan->n = n;
@@ -192,30 +220,24 @@ std::unique_ptr<TPow2Plan> Make_Pow2_Plan(std::size_t n) {
     for (std::size_t t = 0; t < n / 2; ++t) plan->roots.push_back(Unit_Root(t, n));
     return plan;
   }
-  std::size_t block = n;
-  if (plan->bits % 2 == 1) {
-    plan->stages.push_back({0, plan->twiddles.size()});
-    std::vector<double> im;
-    for (std::size_t j = 0; j < n / 2; ++j) {
-      const TUnit w = Unit_Root(j, n);
-      plan->twiddles.push_back(w.re);
-      im.push_back(w.im);
-    }
-    plan->twiddles.insert(plan->twiddles.end(), im.begin(), im.end());
-    block = n / 2;
+  // The steps before the last radix-4 one take the other bits - 2 >= 4 bits, radix 8 wherever
+  // possible: each step is one pass over the data, and passes cost more than arithmetic.
+  const int step_bits = plan->bits - 2;
+  int eights = step_bits / 3, fours = 0;
+  if (step_bits % 3 == 2) fours = 1;
+  if (step_bits % 3 == 1) {
+    --eights;
+    fours = 2;
   }
-  for (; block >= 16; block /= 4) {
-    const std::size_t q = block / 4;
-    plan->stages.push_back({q, plan->twiddles.size()});
-    for (std::size_t power = 1; power <= 3; ++power) {
-      std::vector<double> im;
-      for (std::size_t j = 0; j < q; ++j) {
-        const TUnit w = Unit_Root(power * j, block);
-        plan->twiddles.push_back(w.re);
-        im.push_back(w.im);
-      }
-      plan->twiddles.insert(plan->twiddles.end(), im.begin(), im.end());
-    }
+  std::vector<int> radices(static_cast<std::size_t>(eights), 8);
+  radices.insert(radices.end(), static_cast<std::size_t>(fours), 4);
+  std::size_t block = n;
+  for (int radix : radices) {
+    const std::size_t q = block / static_cast<std::size_t>(radix);
+    plan->stages.push_back({radix, q, plan->twiddles.size(), plan->twiddles_f.size()});
+    Append_Twiddles(plan->twiddles, 4, radix, q, block);
+    Append_Twiddles(plan->twiddles_f, 8, radix, q, block);
+    block = q;
   }
   for (std::size_t c = 0; c < n / 16; ++c)
     plan->final_blocks.push_back(static_cast<std::uint32_t>(16 * Reverse_Bits(c, plan->bits - 4)));
@@ -232,7 +254,8 @@ struct TBluesteinPlan {
 // Tables for the split of a real transform of length 2n: W^k = exp(-2*pi*i*k/(2n)), k < n.
 struct TSplitPlan {
   std::size_t n = 0;
-  std::vector<double> w;  // n real parts, then n imaginary parts
+  std::vector<double> w;   // n real parts, then n imaginary parts
+  std::vector<float> w_f;  // the same in single precision
 };
 
 class TEngine {
@@ -261,7 +284,8 @@ class TEngine {
   std::vector<std::unique_ptr<TBluesteinPlan>> fBluestein;  // most recent last
   std::vector<std::unique_ptr<TSplitPlan>> fSplit;          // most recent last
   // Work arrays: the packed input, the transform, and the two convolution arrays of Bluestein.
-  TScratch fInRe, fInIm, fOutRe, fOutIm, fConvRe, fConvIm, fConv2Re, fConv2Im;
+  TScratch<double> fInRe, fInIm, fOutRe, fOutIm, fConvRe, fConvIm, fConv2Re, fConv2Im;
+  TScratch<float> fSingleRe, fSingleIm, fSingleOutRe, fSingleOutIm;
 };
 
 // Finds the plan for n among the recent ones, moving it to the back; builds it when missing.
@@ -297,6 +321,7 @@ const TSplitPlan& TEngine::Split_Plan(std::size_t n) {
       plan->w[k] = w.re;
       plan->w[length + k] = w.im;
     }
+    plan->w_f.assign(plan->w.begin(), plan->w.end());
     return plan;
   });
 }
@@ -431,13 +456,25 @@ void TEngine::Real(std::span<const float> x, std::span<TFFTComplex> spectrum) {
   }
   // Even length: the samples as n = N/2 complex values z[m] = x[2m] + i x[2m+1].
   const std::size_t n = total / 2;
-  double* re = fInRe.Get(n);
-  double* im = fInIm.Get(n);
-  double* z_re = fOutRe.Get(n + 1);
-  double* z_im = fOutIm.Get(n + 1);
-  if (Is_Power_Of_Two(n) && n >= kMinVectorLength) {
+  const TSplitPlan& split = Split_Plan(n);
+  double z0_re, z0_im;
+  if (Is_Power_Of_Two(n) && n >= kMinSingleLength) {
+    float* re = fSingleRe.Get(n);
+    float* im = fSingleIm.Get(n);
+    float* z_re = fSingleOutRe.Get(n + 1);
+    float* z_im = fSingleOutIm.Get(n + 1);
     Kernels().pow2_forward_pairs(Pow2_Plan(n), x.data(), re, im, z_re, z_im);
+    z_re[n] = z_re[0];
+    z_im[n] = z_im[0];
+    Kernels().split_real_single(z_re, z_im, n, split.w_f.data(), split.w_f.data() + n,
+                                spectrum.data());
+    z0_re = z_re[0];
+    z0_im = z_im[0];
   } else {
+    double* re = fInRe.Get(n);
+    double* im = fInIm.Get(n);
+    double* z_re = fOutRe.Get(n + 1);
+    double* z_im = fOutIm.Get(n + 1);
     if (n % 4 == 0) {
       Kernels().pack_real(x.data(), n, re, im);
     } else {
@@ -447,26 +484,27 @@ void TEngine::Real(std::span<const float> x, std::span<TFFTComplex> spectrum) {
       }
     }
     Transform(n, re, im, z_re, z_im);
-  }
-  z_re[n] = z_re[0];
-  z_im[n] = z_im[0];
-  const TSplitPlan& split = Split_Plan(n);
-  const double* w_re = split.w.data();
-  const double* w_im = w_re + n;
-  if (n % 8 == 0) {
-    Kernels().split_real(z_re, z_im, n, w_re, w_im, spectrum.data());
-  } else {
-    for (std::size_t k = 1; k < n; ++k) {
-      const double pr = z_re[k] + z_re[n - k], pi = z_im[k] - z_im[n - k];
-      const double qr = z_re[k] - z_re[n - k], qi = z_im[k] + z_im[n - k];
-      const double xr = 0.5 * (pr + w_re[k] * qi + w_im[k] * qr);
-      const double xi = 0.5 * (pi - w_re[k] * qr + w_im[k] * qi);
-      spectrum[k] = {static_cast<float>(xr), static_cast<float>(xi)};
-      spectrum[total - k] = {static_cast<float>(xr), -static_cast<float>(xi)};
+    z_re[n] = z_re[0];
+    z_im[n] = z_im[0];
+    const double* w_re = split.w.data();
+    const double* w_im = w_re + n;
+    if (n % 8 == 0) {
+      Kernels().split_real(z_re, z_im, n, w_re, w_im, spectrum.data());
+    } else {
+      for (std::size_t k = 1; k < n; ++k) {
+        const double pr = z_re[k] + z_re[n - k], pi = z_im[k] - z_im[n - k];
+        const double qr = z_re[k] - z_re[n - k], qi = z_im[k] + z_im[n - k];
+        const double xr = 0.5 * (pr + w_re[k] * qi + w_im[k] * qr);
+        const double xi = 0.5 * (pi - w_re[k] * qr + w_im[k] * qi);
+        spectrum[k] = {static_cast<float>(xr), static_cast<float>(xi)};
+        spectrum[total - k] = {static_cast<float>(xr), -static_cast<float>(xi)};
+      }
     }
+    z0_re = z_re[0];
+    z0_im = z_im[0];
   }
-  spectrum[0] = {static_cast<float>(z_re[0] + z_im[0]), 0.0f};
-  spectrum[n] = {static_cast<float>(z_re[0] - z_im[0]), 0.0f};
+  spectrum[0] = {static_cast<float>(z0_re + z0_im), 0.0f};
+  spectrum[n] = {static_cast<float>(z0_re - z0_im), 0.0f};
 }
 
 void TEngine::Complex(float* real, float* imag, std::ptrdiff_t stride, std::size_t n) {

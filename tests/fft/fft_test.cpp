@@ -50,12 +50,17 @@ std::vector<float> Random_Samples(std::size_t n, unsigned seed) {
   return x;
 }
 
-// Every bin is the exact transform rounded once to single precision: each part within half a
-// float ulp of the bin's magnitude, plus a floor far below anything a float resolves.
-void Expect_Matches(const Bins& expected, const std::vector<TFFTComplex>& actual,
-                    const std::string& what) {
+// Single-precision accuracy as an FFT has it: each bin within a float rounding of itself plus
+// a few float roundings per decimation step of the whole signal's size, sqrt(sum |x|^2).
+void Expect_Matches(const std::vector<std::complex<double>>& input,
+                    const std::vector<TFFTComplex>& actual, const std::string& what) {
+  const Bins expected = Naive_DFT(input);
+  double energy = 0.0;
+  for (const std::complex<double>& v : input) energy += std::norm(v);
+  const double steps = std::max(1.0, std::log2(static_cast<double>(input.size())));
+  const double floor = 6e-8 * steps * std::sqrt(energy);
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    const double tolerance = 1.2e-7 * std::abs(expected[k]) + 1e-9;
+    const double tolerance = 1.2e-7 * std::abs(expected[k]) + floor;
     const std::complex<double> got(actual[k].real, actual[k].imag);
     ASSERT_LE(std::abs(got - expected[k]), tolerance)
         << what << " bin " << k << " expected " << expected[k] << " got " << got;
@@ -83,8 +88,7 @@ TEST_P(FFTPaths, RealFFTMatchesTheDefinitionAndIsHermitianForEveryLength) {
     std::vector<TFFTComplex> spectrum(n);
     Real_FFT(x, spectrum);
 
-    std::vector<std::complex<double>> input(x.begin(), x.end());
-    Expect_Matches(Naive_DFT(input), spectrum, "N=" + std::to_string(n));
+    Expect_Matches({x.begin(), x.end()}, spectrum, "N=" + std::to_string(n));
     EXPECT_EQ(0.0f, spectrum[0].imag) << n;
     if (n % 2 == 0) {
       EXPECT_EQ(0.0f, spectrum[n / 2].imag) << n;
@@ -116,7 +120,7 @@ TEST_P(FFTPaths, ComplexFFTMatchesTheDefinitionForStridedData) {
       result[k] = {data[3 * k], data[3 * k + 1]};
       ASSERT_EQ(42.0f, data[3 * k + 2]) << "N=" << n << " wrote outside its stride";
     }
-    Expect_Matches(Naive_DFT(input), result, "N=" + std::to_string(n));
+    Expect_Matches(input, result, "N=" + std::to_string(n));
   }
 }
 
@@ -124,10 +128,9 @@ TEST(ComplexFFT, NegativeStrideWalksBackwardsAndShortLengthsAreLeftAlone) {
   std::vector<float> re = {1, 2, 3, 4, 5}, im = {0, -1, 0, 1, 0};
   // Element j at index 4 - j: the series is 5+0i, 4+1i, 3+0i, 2-1i, 1+0i.
   Complex_FFT(re.data() + 4, im.data() + 4, -1, 5);
-  const Bins expected = Naive_DFT({{5, 0}, {4, 1}, {3, 0}, {2, -1}, {1, 0}});
   std::vector<TFFTComplex> got(5);
   for (int k = 0; k < 5; ++k) got[static_cast<std::size_t>(k)] = {re[4 - k], im[4 - k]};
-  Expect_Matches(expected, got, "negative stride");
+  Expect_Matches({{5, 0}, {4, 1}, {3, 0}, {2, -1}, {1, 0}}, got, "negative stride");
 
   for (int n : {-3, 0, 1}) {
     float r = 7.0f, i = -2.0f;
