@@ -27,4 +27,8 @@ struct TWindowGains {
 // Multiplies the samples in place by the cosine-sum window with the given coefficients.
 TWindowGains Apply_Cosine_Window(std::span<float> values, std::span<const double> coefficients);
 
+// Restricts the engine to its portable code even where the processor offers a faster path, so
+// that tests can cover both on one machine; false restores the automatic choice.
+void Use_Portable_FFT_Kernels(bool portable);
+
 }  // namespace quarvel
