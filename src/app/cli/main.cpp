@@ -1,11 +1,40 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli/cells_command.h"
+#include "app/cli/cli_args.h"
+#include "foundation/exceptions.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quarvel-cli COMMAND ARGUMENTS\n"
+    "\n"
+    "commands:\n"
+    "  cells FILE [--from N] [--count N]\n"
+    "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
+    "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: quarvel-cli COMMAND ...");
-    return argc < 2 ? 2 : 0;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
   }
-  std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n", argv[1]);
-  return 2;
+  const std::string command = args[0];
+  args.erase(args.begin());
+  try {
+    if (command == "cells") return quarvel::cli::Run_Cells(std::move(args));
+    std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+    return 2;
+  } catch (const quarvel::cli::TUsageError& e) {
+    std::fprintf(stderr, "quarvel-cli: %s\n\n%s", e.Message.c_str(), kUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quarvel-cli: %s\n", e.what());
+    return 1;
+  }
 }

@@ -1,0 +1,41 @@
+#include "app/cli/cli_args.h"
+
+#include <charconv>
+
+namespace quarvel::cli {
+
+std::optional<int64_t> Parse_Count(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> Take_Option(std::vector<std::string>& args, const std::string& name) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) throw TUsageError{name + " needs a value"};
+      std::string value = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      return value;
+    }
+    if (args[i].starts_with(name + "=")) {
+      std::string value = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name) {
+  const auto text = Take_Option(args, name);
+  if (!text) return std::nullopt;
+  const auto value = Parse_Count(*text);
+  if (!value) throw TUsageError{name + " expects a non-negative whole number, not '" + *text + "'"};
+  return value;
+}
+
+}  // namespace quarvel::cli

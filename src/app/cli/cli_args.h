@@ -1,0 +1,25 @@
+// Small helpers shared by the quarvel-cli commands for reading their arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvel::cli {
+
+// Thrown for a malformed command line; main prints the message and the usage, exit status 2.
+struct TUsageError {
+  std::string Message;
+};
+
+// Parses a whole non-negative decimal number; nothing else is accepted.
+std::optional<int64_t> Parse_Count(const std::string& text);
+
+// Takes "--name VALUE" or "--name=VALUE" out of args; nullopt when the option is absent.
+std::optional<std::string> Take_Option(std::vector<std::string>& args, const std::string& name);
+
+// Takes a non-negative number option, raising TUsageError for a malformed one.
+std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name);
+
+}  // namespace quarvel::cli

@@ -1,0 +1,49 @@
+// The per-sector statistics behind the map views and the one-byte cell values they become.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quarvel {
+
+inline constexpr int kSectorSize = 512;
+inline constexpr int kViewCount = 5;
+
+enum TView : int {
+  vwEntropy = 0,
+  vwEntropyDiff = 1,
+  vwDataType = 2,
+  vwMean = 3,
+  vwStdDev = 4,  // shows the dominant frequency, keeps its historical caption
+};
+
+// Menu caption and short name of a view ("Entropy" / "Entropy", ..., "Standard deviation" /
+// "Std dev"); "" for a number outside 0..4.
+const char* View_Caption(int view);
+const char* View_Name(int view);
+
+// The view-2 fraction of each sector class 0..8.
+inline constexpr std::array<double, 9> Data_Type_Values = {0.0,  0.0, 0.2,  0.3, 0.61,
+                                                           0.61, 0.4, 0.76, 0.8};
+// Data_Type_Values[sector_class]; ERangeError outside 0..8.
+double Data_Type_Value(int sector_class);
+
+// Normalised byte entropy, 0 (one repeated byte) .. 1 (every value equally often).
+double Entropy_Of_Buffer(const uint8_t* buffer, int length);
+// Sum of the bytes / 512 / 255 (the divisor stays 512 whatever the length).
+double Mean_Of_Buffer(const uint8_t* buffer, int length);
+// Index 1..length/2 of the strongest spectrum bin (ties to the lower index, 0 when every bin is
+// zero) divided by 256.
+double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length);
+
+// floor(x * 254) + 1; ERangeError when that leaves 0..255 (never for x in [0, 1]).
+uint8_t Cell_Of_Value(double x);
+
+// The view-1 cell from the entropies of a sector and of the next one.
+uint8_t Entropy_Diff_Cell(double entropy, double next_entropy);
+
+// The cell of view 0, 2, 3 or 4 of one 512-byte sector; 0 for view 1 and any other number.
+uint8_t View_Value_Of_Buffer(int view, const uint8_t* sector);
+
+}  // namespace quarvel

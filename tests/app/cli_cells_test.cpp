@@ -1,0 +1,141 @@
+// Drives the quarvel-cli program itself, as a user or a script would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(const std::string& arguments) {
+  const char* cli = std::getenv("QUARVEL_CLI");
+  if (!cli) ADD_FAILURE() << "QUARVEL_CLI is not set";
+  const fs::path err_file =
+      fs::temp_directory_path() / ("quarvel_cli_err_" + std::to_string(getpid()));
+  const std::string command =
+      std::string(cli ? cli : "false") + " " + arguments + " 2>" + err_file.string();
+  CliRun run{};
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream err(err_file);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  fs::remove(err_file);
+  return run;
+}
+
+class CliCells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quarvel_cells_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return p.string();
+  }
+
+  // Sector 0 zeros, sector 1 every byte value twice, sector 2 a boot sector of zeros, then
+  // 100 trailing bytes that do not make a sector.
+  std::string Sample_Image() {
+    std::vector<uint8_t> bytes(3 * 512 + 100, 0);
+    for (int i = 0; i < 512; ++i) bytes[512 + i] = static_cast<uint8_t>(i / 2);
+    bytes[2 * 512 + 510] = 0x55;
+    bytes[2 * 512 + 511] = 0xAA;
+    return Write("sample.img", bytes);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(CliCells, PrintsEveryWholeSectorWithItsFiveCells) {
+  const CliRun run = Cli("cells " + Sample_Image());
+  EXPECT_EQ(0, run.status) << run.err;
+  // Sector 1: full entropy, its difference to the boot sector (entropy 0.0051: two lone bytes
+  // among zeros) gives 253, mean 127.5/255 gives 128; the boot sector itself has entropy cell 2.
+  // The last whole sector has no successor, so its view 1 is 0; the 100 bytes are ignored.
+  EXPECT_EQ(
+      "0 1 255 1 1 1\n"
+      "1 255 253 1 128 1\n"
+      "2 2 0 102 1 1\n",
+      run.out);
+}
+
+TEST_F(CliCells, FromAndCountSelectARange) {
+  const std::string image = Sample_Image();
+  const std::pair<std::string, std::string> cases[] = {
+      {"--from 1 --count 1", "1 255 253 1 128 1\n"},
+      {"--from=2", "2 2 0 102 1 1\n"},
+      {"--count 1", "0 1 255 1 1 1\n"},
+      {"--from 7", ""},
+      {"--count 0", ""},
+  };
+  for (const auto& [options, expected] : cases) {
+    const CliRun run = Cli("cells " + image + " " + options);
+    EXPECT_EQ(0, run.status) << options;
+    EXPECT_EQ(expected, run.out) << options;
+  }
+}
+
+TEST_F(CliCells, BadFilesGiveOneLineAndStatusOne) {
+  const std::string tiny = Write("tiny.img", std::vector<uint8_t>(511, 1));
+  const CliRun empty = Cli("cells " + tiny);
+  EXPECT_EQ(0, empty.status);
+  EXPECT_EQ("", empty.out);
+
+  const std::string unreadable = Write("locked.img", std::vector<uint8_t>(1024, 1));
+  fs::permissions(unreadable, fs::perms::none);
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir / "missing.img").string(), "No such file or directory"},
+      {dir.string(), "Is a directory"},
+      {unreadable, "Permission denied"},
+  };
+  for (const auto& [path, reason] : cases) {
+    if (path == unreadable && geteuid() == 0) continue;  // root reads it anyway
+    const CliRun run = Cli("cells " + path);
+    EXPECT_EQ(1, run.status) << path;
+    EXPECT_EQ("", run.out) << path;
+    EXPECT_NE(std::string::npos, run.err.find(reason)) << run.err;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+  }
+}
+
+TEST_F(CliCells, MalformedCommandLinesAreUsageErrors) {
+  const std::string image = Sample_Image();
+  const std::vector<std::string> command_lines = {"cells",
+                                                  "cells " + image + " --from -1",
+                                                  "cells " + image + " --count x",
+                                                  "cells " + image + " --from",
+                                                  "cells a b",
+                                                  "nosuchcommand"};
+  for (const std::string& args : command_lines) {
+    const CliRun run = Cli(args);
+    EXPECT_EQ(2, run.status) << args;
+    EXPECT_NE(std::string::npos, run.err.find("usage:")) << args;
+  }
+}
+
+}  // namespace

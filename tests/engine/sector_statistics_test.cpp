@@ -1,0 +1,185 @@
+#include "engine/sector_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "foundation/exceptions.h"
+
+namespace quarvel {
+namespace {
+
+using Sector = std::vector<uint8_t>;
+
+Sector Filled(uint8_t value) {
+  return Sector(kSectorSize, value);
+}
+
+Sector Pattern(std::initializer_list<uint8_t> period) {
+  Sector s(kSectorSize);
+  const std::vector<uint8_t> p(period);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = p[i % p.size()];
+  return s;
+}
+
+Sector Random_Sector(std::mt19937& rng) {
+  Sector s(kSectorSize);
+  for (auto& b : s) b = static_cast<uint8_t>(rng());
+  return s;
+}
+
+Sector Every_Value_Twice() {
+  Sector s(kSectorSize);
+  for (int i = 0; i < kSectorSize; ++i) s[i] = static_cast<uint8_t>(i / 2);
+  return s;
+}
+
+struct CellCase {
+  const char* name;
+  Sector sector;
+  int view;
+  int cell;
+};
+
+TEST(SectorStatistics, CellsOfCharacteristicSectors) {
+  const CellCase cases[] = {
+      {"zero entropy", Filled(0), vwEntropy, 1},
+      {"zero mean", Filled(0), vwMean, 1},
+      {"zero frequency", Filled(0), vwStdDev, 1},
+      {"constant frequency", Filled(0x5A), vwStdDev, 1},
+      {"every value twice", Every_Value_Twice(), vwEntropy, 255},
+      {"two values", Pattern({1, 2}), vwEntropy, 32},  // 1/8 of the full entropy
+      {"all FF mean", Filled(0xFF), vwMean, 255},
+      {"half mean", Pattern({0, 0xFF}), vwMean, 128},
+      {"alternating", Pattern({0x00, 0xFF}), vwStdDev, 255},
+      {"period four", Pattern({0x00, 0xFF, 0xFF, 0x00}), vwStdDev, 128},
+      {"period eight", Pattern({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), vwStdDev, 64},
+      {"view 1 needs two sectors", Filled(7), vwEntropyDiff, 0},
+      {"unknown view", Filled(7), 5, 0},
+      {"negative view", Filled(7), -1, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.cell, View_Value_Of_Buffer(c.view, c.sector.data())) << c.name;
+}
+
+TEST(SectorStatistics, EqualStrongestBinsKeepTheLowerIndex) {
+  // Bytes 0, FF, 0, 0 repeated: bins 128 and 256 both have magnitude 128.
+  const Sector s = Pattern({0x00, 0xFF, 0x00, 0x00});
+  EXPECT_DOUBLE_EQ(0.5, Peak_Frequency_Of_Buffer(s.data(), kSectorSize));
+}
+
+TEST(SectorStatistics, DataTypeCellsOfEveryClass) {
+  const int expected[] = {1, 1, 51, 77, 155, 155, 102, 194, 204};
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(expected[c], Cell_Of_Value(Data_Type_Value(c))) << c;
+  EXPECT_THROW(Data_Type_Value(9), ERangeError);
+  EXPECT_THROW(Data_Type_Value(-1), ERangeError);
+}
+
+TEST(SectorStatistics, CellRuleChecksInsteadOfWrapping) {
+  EXPECT_EQ(1, Cell_Of_Value(0.0));
+  EXPECT_EQ(255, Cell_Of_Value(1.0));
+  EXPECT_EQ(128, Cell_Of_Value(0.5));
+  EXPECT_EQ(254, Cell_Of_Value(std::nextafter(1.0, 0.0)));
+  EXPECT_EQ(0, Cell_Of_Value(-1.0 / 254));
+  EXPECT_THROW(Cell_Of_Value(-0.01), ERangeError);
+  EXPECT_THROW(Cell_Of_Value(1.01), ERangeError);
+  EXPECT_THROW(Cell_Of_Value(1e300), EIntOverflow);
+  EXPECT_THROW(Cell_Of_Value(std::numeric_limits<double>::quiet_NaN()), EIntOverflow);
+}
+
+TEST(SectorStatistics, EntropyDifferenceOfNeighbours) {
+  const Sector random = Every_Value_Twice();
+  const Sector zero = Filled(0);
+  const double h_random = Entropy_Of_Buffer(random.data(), kSectorSize);
+  const double h_zero = Entropy_Of_Buffer(zero.data(), kSectorSize);
+  EXPECT_EQ(1, Entropy_Diff_Cell(h_random, h_random));
+  EXPECT_EQ(255, Entropy_Diff_Cell(h_zero, h_random));
+  EXPECT_EQ(255, Entropy_Diff_Cell(h_random, h_zero));
+}
+
+// The direct formula, term by term in ascending byte order.
+double Reference_Entropy(const uint8_t* b, int n) {
+  int counts[256] = {};
+  for (int i = 0; i < n; ++i) ++counts[b[i]];
+  double s = 0;
+  for (int v = 0; v < 256; ++v) {
+    if (counts[v] == 0) continue;
+    const double p = static_cast<double>(counts[v]) / n;
+    s += p * std::log2(p);
+  }
+  return -s / 8;
+}
+
+TEST(SectorStatistics, EntropyEqualsTheDirectFormulaBitForBit) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 200; ++round) {
+    Sector s = Random_Sector(rng);
+    // Vary the spread of values so runs and small alphabets are covered too.
+    const int alphabet = 1 + round % 64;
+    if (round % 2)
+      for (auto& b : s) b = static_cast<uint8_t>(b % alphabet);
+    EXPECT_EQ(Reference_Entropy(s.data(), kSectorSize), Entropy_Of_Buffer(s.data(), kSectorSize));
+    const int n = 1 + static_cast<int>(rng() % kSectorSize);  // odd lengths take the slow path
+    EXPECT_EQ(Reference_Entropy(s.data(), n), Entropy_Of_Buffer(s.data(), n)) << n;
+  }
+}
+
+TEST(SectorStatistics, MeanDividesBy512WhateverTheLength) {
+  const Sector s = Filled(0xFF);
+  EXPECT_DOUBLE_EQ(1.0, Mean_Of_Buffer(s.data(), kSectorSize));
+  EXPECT_DOUBLE_EQ(0.5, Mean_Of_Buffer(s.data(), 256));
+}
+
+// The strongest bin by a plain double-precision DFT.
+int Reference_Peak(const Sector& s, double* margin) {
+  const int n = static_cast<int>(s.size());
+  std::vector<double> m(n / 2 + 1);
+  for (int k = 1; k <= n / 2; ++k) {
+    std::complex<double> sum = 0;
+    for (int j = 0; j < n; ++j)
+      sum += (s[j] / 255.0) * std::polar(1.0, -2 * M_PI * static_cast<double>(j) * k / n);
+    m[k] = std::abs(sum);
+  }
+  int best = 0;
+  double best_m = 0, second = 0;
+  for (int k = 1; k <= n / 2; ++k) {
+    if (m[k] > best_m) {
+      second = best_m;
+      best_m = m[k];
+      best = k;
+    } else {
+      second = std::max(second, m[k]);
+    }
+  }
+  *margin = best_m - second;
+  return best;
+}
+
+TEST(SectorStatistics, PeakFrequencyFindsTheStrongestBinOfRandomSectors) {
+  std::mt19937 rng(777);
+  int compared = 0;
+  for (int round = 0; round < 60; ++round) {
+    Sector s = Random_Sector(rng);
+    double margin = 0;
+    const int expected = Reference_Peak(s, &margin);
+    if (margin < 1e-3) continue;  // too close to call in single precision
+    ++compared;
+    EXPECT_DOUBLE_EQ(expected / 256.0, Peak_Frequency_Of_Buffer(s.data(), kSectorSize));
+  }
+  EXPECT_GT(compared, 50);
+}
+
+TEST(SectorStatistics, ViewNamesAndCaptions) {
+  EXPECT_STREQ("Standard deviation", View_Caption(vwStdDev));
+  EXPECT_STREQ("Std dev", View_Name(vwStdDev));
+  EXPECT_STREQ("Mean value", View_Caption(vwMean));
+  EXPECT_STREQ("Mean", View_Name(vwMean));
+  EXPECT_STREQ("", View_Name(5));
+}
+
+}  // namespace
+}  // namespace quarvel
