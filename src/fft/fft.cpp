@@ -136,9 +136,9 @@ struct TPow2Plan {
   int bits = 0;
   std::vector<TPow2Stage> stages;
   std::vector<double> twiddles;
-  std::vector<float> twiddles_f;            // the same for single precision, same offsets
-  std::vector<std::uint32_t> final_blocks;  // 16 * bit-reversed block index
-  std::vector<TUnit> roots;                 // exp(-2*pi*i*t/n), t < n/2, for short lengths
+  std::vector<float> twiddles_f;
+  std::vector<std::size_t> final_blocks;  // 16 * bit-reversed block index
+  std::vector<TUnit> roots;               // exp(-2*pi*i*t/n), t < n/2, for short lengths
 };
 
 }  // namespace
@@ -240,7 +240,7 @@ std::unique_ptr<TPow2Plan> Make_Pow2_Plan(std::size_t n) {
     block = q;
   }
   for (std::size_t c = 0; c < n / 16; ++c)
-    plan->final_blocks.push_back(static_cast<std::uint32_t>(16 * Reverse_Bits(c, plan->bits - 4)));
+    plan->final_blocks.push_back(16 * Reverse_Bits(c, plan->bits - 4));
   return plan;
 }
 
@@ -537,7 +537,10 @@ void Use_Portable_FFT_Kernels(bool portable) {
 }
 
 void Real_FFT(std::span<const float> values, std::span<TFFTComplex> spectrum) {
-  Assert(spectrum.size() >= values.size(), "FFT: spectrum array too short", "fft", __LINE__);
+  // Tested before calling into the assertion, whose message parameter is a std::string that
+  // would be built, and allocated, on every call.
+  if (spectrum.size() < values.size())
+    Assertion_Failure("FFT: spectrum array too short", "fft", __LINE__);
   Engine().Real(values, spectrum);
 }
 
