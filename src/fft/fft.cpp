@@ -32,9 +32,14 @@ namespace quarvel {
 
 namespace {
 
+typedef double V2 __attribute__((vector_size(16)));
 typedef double V4 __attribute__((vector_size(32)));
 typedef float V4F __attribute__((vector_size(16)));
 typedef float V8F __attribute__((vector_size(32)));
+
+// The lanes of a twiddle-table group: the widest vector of each precision.
+template <class T>
+constexpr std::size_t kTwiddleGroup = 32 / sizeof(T);
 
 constexpr double kPi = 3.14159265358979323846264338327950288;
 
@@ -145,17 +150,25 @@ struct TPow2Plan {
 
 #define QV_KERNEL_NS kernels_base
 #define QV_KERNEL_ATTR
+#define QV_DOUBLES V2
+#define QV_FLOATS V4F
 #include "fft/fft_kernels.inc"
 #undef QV_KERNEL_NS
 #undef QV_KERNEL_ATTR
+#undef QV_DOUBLES
+#undef QV_FLOATS
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QV_HAVE_AVX2_KERNELS 1
 #define QV_KERNEL_NS kernels_avx2
 #define QV_KERNEL_ATTR __attribute__((target("avx2,fma")))
+#define QV_DOUBLES V4
+#define QV_FLOATS V8F
 #include "fft/fft_kernels.inc"
 #undef QV_KERNEL_NS
 #undef QV_KERNEL_ATTR
+#undef QV_DOUBLES
+#undef QV_FLOATS
 #endif
 
 namespace {
@@ -163,16 +176,15 @@ namespace {
 struct TKernels {
   void (*pow2_forward)(const TPow2Plan&, double*, double*, double*, double*);
   void (*pow2_forward_pairs)(const TPow2Plan&, const float*, float*, float*, float*, float*);
-  void (*pack_real)(const float*, std::size_t, double*, double*);
   void (*split_real)(const double*, const double*, std::size_t, const double*, const double*,
                      TFFTComplex*);
   void (*split_real_single)(const float*, const float*, std::size_t, const float*, const float*,
                             TFFTComplex*);
 };
 
-#define QV_KERNEL_TABLE(ns)                                                                        \
-  TKernels {                                                                                       \
-    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Pack_Real, ns::Split_Real, ns::Split_Real_Single \
+#define QV_KERNEL_TABLE(ns)                                                         \
+  TKernels {                                                                        \
+    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Split_Real, ns::Split_Real_Single \
   }
 
 const TKernels kPortableKernels = QV_KERNEL_TABLE(kernels_base);
@@ -475,13 +487,9 @@ void TEngine::Real(std::span<const float> x, std::span<TFFTComplex> spectrum) {
     double* im = fInIm.Get(n);
     double* z_re = fOutRe.Get(n + 1);
     double* z_im = fOutIm.Get(n + 1);
-    if (n % 4 == 0) {
-      Kernels().pack_real(x.data(), n, re, im);
-    } else {
-      for (std::size_t j = 0; j < n; ++j) {
-        re[j] = x[2 * j];
-        im[j] = x[2 * j + 1];
-      }
+    for (std::size_t j = 0; j < n; ++j) {
+      re[j] = x[2 * j];
+      im[j] = x[2 * j + 1];
     }
     Transform(n, re, im, z_re, z_im);
     z_re[n] = z_re[0];
