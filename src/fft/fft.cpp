@@ -207,9 +207,9 @@ const TKernels& Kernels() {
   return *Selected_Kernels();
 }
 
-// Appends the twiddles of a step in the kernels' layout: for each vector of `lanes` values of j,
-// W^(s*j) for s = 1..radix-1, the real parts then the imaginary parts. Where q is below the lane
-// count the vector pairs blocks and repeats the q values.
+// Appends the twiddles of a step in the kernels' layout: for each group of `lanes` values of j,
+// W^(s*j) for s = 1..radix-1, the real parts then the imaginary parts. Where q is below the
+// group size the kernels pair blocks in one vector, and the group repeats the q values.
 template <class T>
 void Append_Twiddles(std::vector<T>& table, std::size_t lanes, int radix, std::size_t q,
                      std::size_t block) {
@@ -247,8 +247,8 @@ std::unique_ptr<TPow2Plan> Make_Pow2_Plan(std::size_t n) {
   for (int radix : radices) {
     const std::size_t q = block / static_cast<std::size_t>(radix);
     plan->stages.push_back({radix, q, plan->twiddles.size(), plan->twiddles_f.size()});
-    Append_Twiddles(plan->twiddles, 4, radix, q, block);
-    Append_Twiddles(plan->twiddles_f, 8, radix, q, block);
+    Append_Twiddles(plan->twiddles, kTwiddleGroup<double>, radix, q, block);
+    Append_Twiddles(plan->twiddles_f, kTwiddleGroup<float>, radix, q, block);
     block = q;
   }
   for (std::size_t c = 0; c < n / 16; ++c)
