@@ -87,6 +87,21 @@ void BM_Real_FFT(benchmark::State& state) {
 }
 BENCHMARK(BM_Real_FFT)->Arg(512)->Arg(1536);
 
+// The same on the code for processors without AVX2, for comparison.
+void BM_Real_FFT_Portable(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<float> x = Samples(n);
+  std::vector<quarvel::TFFTComplex> spectrum(n);
+  quarvel::Use_Portable_FFT_Kernels(true);
+  for (auto _ : state) {
+    quarvel::Real_FFT(x, spectrum);
+    benchmark::DoNotOptimize(spectrum.data());
+    benchmark::ClobberMemory();
+  }
+  quarvel::Use_Portable_FFT_Kernels(false);
+}
+BENCHMARK(BM_Real_FFT_Portable)->Arg(512);
+
 void BM_FFTW_r2c(benchmark::State& state) {
   TFftwPlan fftw(static_cast<int>(state.range(0)));
   for (auto _ : state) fftw.Execute();

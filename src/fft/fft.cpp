@@ -32,9 +32,14 @@ namespace quarvel {
 
 namespace {
 
+typedef double V2 __attribute__((vector_size(16)));
 typedef double V4 __attribute__((vector_size(32)));
 typedef float V4F __attribute__((vector_size(16)));
 typedef float V8F __attribute__((vector_size(32)));
+
+// The lanes of a twiddle-table group: the widest vector of each precision.
+template <class T>
+constexpr std::size_t kTwiddleGroup = 32 / sizeof(T);
 
 constexpr double kPi = 3.14159265358979323846264338327950288;
 
@@ -136,26 +141,34 @@ struct TPow2Plan {
   int bits = 0;
   std::vector<TPow2Stage> stages;
   std::vector<double> twiddles;
-  std::vector<float> twiddles_f;            // the same for single precision, same offsets
-  std::vector<std::uint32_t> final_blocks;  // 16 * bit-reversed block index
-  std::vector<TUnit> roots;                 // exp(-2*pi*i*t/n), t < n/2, for short lengths
+  std::vector<float> twiddles_f;
+  std::vector<std::size_t> final_blocks;  // 16 * bit-reversed block index
+  std::vector<TUnit> roots;               // exp(-2*pi*i*t/n), t < n/2, for short lengths
 };
 
 }  // namespace
 
 #define QV_KERNEL_NS kernels_base
 #define QV_KERNEL_ATTR
+#define QV_DOUBLES V2
+#define QV_FLOATS V4F
 #include "fft/fft_kernels.inc"
 #undef QV_KERNEL_NS
 #undef QV_KERNEL_ATTR
+#undef QV_DOUBLES
+#undef QV_FLOATS
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QV_HAVE_AVX2_KERNELS 1
 #define QV_KERNEL_NS kernels_avx2
 #define QV_KERNEL_ATTR __attribute__((target("avx2,fma")))
+#define QV_DOUBLES V4
+#define QV_FLOATS V8F
 #include "fft/fft_kernels.inc"
 #undef QV_KERNEL_NS
 #undef QV_KERNEL_ATTR
+#undef QV_DOUBLES
+#undef QV_FLOATS
 #endif
 
 namespace {
@@ -163,16 +176,15 @@ namespace {
 struct TKernels {
   void (*pow2_forward)(const TPow2Plan&, double*, double*, double*, double*);
   void (*pow2_forward_pairs)(const TPow2Plan&, const float*, float*, float*, float*, float*);
-  void (*pack_real)(const float*, std::size_t, double*, double*);
   void (*split_real)(const double*, const double*, std::size_t, const double*, const double*,
                      TFFTComplex*);
   void (*split_real_single)(const float*, const float*, std::size_t, const float*, const float*,
                             TFFTComplex*);
 };
 
-#define QV_KERNEL_TABLE(ns)                                                                        \
-  TKernels {                                                                                       \
-    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Pack_Real, ns::Split_Real, ns::Split_Real_Single \
+#define QV_KERNEL_TABLE(ns)                                                         \
+  TKernels {                                                                        \
+    ns::Pow2_Forward, ns::Pow2_Forward_Pairs, ns::Split_Real, ns::Split_Real_Single \
   }
 
 const TKernels kPortableKernels = QV_KERNEL_TABLE(kernels_base);
@@ -195,9 +207,9 @@ const TKernels& Kernels() {
   return *Selected_Kernels();
 }
 
-// Appends the twiddles of a step in the kernels' layout: for each vector of `lanes` values of j,
-// W^(s*j) for s = 1..radix-1, the real parts then the imaginary parts. Where q is below the lane
-// count the vector pairs blocks and repeats the q values.
+// Appends the twiddles of a step in the kernels' layout: for each group of `lanes` values of j,
+// W^(s*j) for s = 1..radix-1, the real parts then the imaginary parts. Where q is below the
+// group size the kernels pair blocks in one vector, and the group repeats the q values.
 template <class T>
 void Append_Twiddles(std::vector<T>& table, std::size_t lanes, int radix, std::size_t q,
                      std::size_t block) {
@@ -235,12 +247,12 @@ std::unique_ptr<TPow2Plan> Make_Pow2_Plan(std::size_t n) {
   for (int radix : radices) {
     const std::size_t q = block / static_cast<std::size_t>(radix);
     plan->stages.push_back({radix, q, plan->twiddles.size(), plan->twiddles_f.size()});
-    Append_Twiddles(plan->twiddles, 4, radix, q, block);
-    Append_Twiddles(plan->twiddles_f, 8, radix, q, block);
+    Append_Twiddles(plan->twiddles, kTwiddleGroup<double>, radix, q, block);
+    Append_Twiddles(plan->twiddles_f, kTwiddleGroup<float>, radix, q, block);
     block = q;
   }
   for (std::size_t c = 0; c < n / 16; ++c)
-    plan->final_blocks.push_back(static_cast<std::uint32_t>(16 * Reverse_Bits(c, plan->bits - 4)));
+    plan->final_blocks.push_back(16 * Reverse_Bits(c, plan->bits - 4));
   return plan;
 }
 
@@ -475,13 +487,9 @@ void TEngine::Real(std::span<const float> x, std::span<TFFTComplex> spectrum) {
     double* im = fInIm.Get(n);
     double* z_re = fOutRe.Get(n + 1);
     double* z_im = fOutIm.Get(n + 1);
-    if (n % 4 == 0) {
-      Kernels().pack_real(x.data(), n, re, im);
-    } else {
-      for (std::size_t j = 0; j < n; ++j) {
-        re[j] = x[2 * j];
-        im[j] = x[2 * j + 1];
-      }
+    for (std::size_t j = 0; j < n; ++j) {
+      re[j] = x[2 * j];
+      im[j] = x[2 * j + 1];
     }
     Transform(n, re, im, z_re, z_im);
     z_re[n] = z_re[0];
@@ -537,7 +545,10 @@ void Use_Portable_FFT_Kernels(bool portable) {
 }
 
 void Real_FFT(std::span<const float> values, std::span<TFFTComplex> spectrum) {
-  Assert(spectrum.size() >= values.size(), "FFT: spectrum array too short", "fft", __LINE__);
+  // Tested before calling into the assertion, whose message parameter is a std::string that
+  // would be built, and allocated, on every call.
+  if (spectrum.size() < values.size())
+    Assertion_Failure("FFT: spectrum array too short", "fft", __LINE__);
   Engine().Real(values, spectrum);
 }
 

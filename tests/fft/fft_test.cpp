@@ -4,15 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/exceptions.h"
+
+// Counts allocations, so a test can show that a repeated transform does not allocate.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  ++g_allocations;
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace quarvel {
 namespace {
@@ -157,6 +191,29 @@ TEST_P(FFTPaths, RealFFTResultsDoNotDependOnWhichLengthsRanBefore) {
       ASSERT_EQ(first[i][k].imag, spectrum[k].imag) << sizes[i] << " " << k;
     }
   }
+}
+
+TEST_P(FFTPaths, RepeatedTransformsDoNotAllocate) {
+  const double hamming[] = {0.54, 0.46};
+  const std::vector<std::size_t> sizes = {512, 1536, 101, 64};
+  std::vector<std::vector<float>> inputs;
+  std::vector<std::vector<TFFTComplex>> spectra;
+  for (std::size_t n : sizes) {
+    inputs.push_back(Random_Samples(n, 11));
+    spectra.emplace_back(n);
+  }
+  std::vector<float> re = Random_Samples(256, 12), im = Random_Samples(256, 13);
+  auto run_all = [&] {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      Apply_Cosine_Window(inputs[i], hamming);
+      Real_FFT(inputs[i], spectra[i]);
+    }
+    Complex_FFT(re.data(), im.data(), 1, 256);
+  };
+  run_all();  // builds the tables and work arrays
+  const long before = g_allocations;
+  for (int round = 0; round < 3; ++round) run_all();
+  EXPECT_EQ(before, g_allocations.load());
 }
 
 // The strongest of bins 1..N/2 as the per-sector statistic picks it: strictly greater wins,
