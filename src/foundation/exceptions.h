@@ -79,7 +79,8 @@ class EOSError : public ECodedError {
 [[noreturn]] void Assertion_Failure(const std::string& message, const char* unit, int line);
 
 // Checks an internal invariant; on failure throws EAssertionFailed naming the unit and line.
-inline void Assert(bool condition, const std::string& message, const char* unit, int line) {
+// The message is a plain literal so a passing check costs nothing on a hot path.
+inline void Assert(bool condition, const char* message, const char* unit, int line) {
   if (!condition) Assertion_Failure(message, unit, line);
 }
 

@@ -100,8 +100,9 @@ std::string Format_S(std::string_view Fmt, std::string_view S) {
     while (j < Fmt.size() && ((Fmt[j] >= '0' && Fmt[j] <= '9') || Fmt[j] == '.')) ++j;
     const bool is_s = j < Fmt.size() && (Fmt[j] == 's' || Fmt[j] == 'S');
     ++directives;
-    Assert(is_s && directives == 1, "Format_S: only one %s allowed in \"" + std::string(Fmt) + "\"",
-           "text_format", __LINE__);
+    if (!is_s || directives != 1)
+      Assertion_Failure("Format_S: only one %s allowed in \"" + std::string(Fmt) + "\"",
+                        "text_format", __LINE__);
     i = j;
   }
   return Format(Fmt, {S});
