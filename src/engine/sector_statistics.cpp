@@ -31,14 +31,6 @@ struct SectorEntropyTerms {
 };
 const SectorEntropyTerms entropy_terms;
 
-// Byte value b as the sample b / 255.
-struct SampleTable {
-  float sample[256];
-  SampleTable() {
-    for (int b = 0; b < 256; ++b) sample[b] = static_cast<float>(b / 255.0);
-  }
-};
-const SampleTable samples;
 
 // Four interleaved sub-histograms: a run of equal bytes then updates four counters in turn
 // instead of stalling on one.
@@ -113,31 +105,42 @@ double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length) {
     values = other_values.data();
     spectrum = other_spectrum.data();
   }
-  for (int i = 0; i < length; ++i) values[i] = samples.sample[buffer[i]];
+  // A single-precision division gives exactly the float nearest b / 255, for every byte, and
+  // vectorises where a table lookup cannot.
+  for (int i = 0; i < length; ++i) values[i] = static_cast<float>(buffer[i]) / 255.0f;
   Real_FFT(std::span<const float>(values, static_cast<size_t>(length)),
            std::span<TFFTComplex>(spectrum, static_cast<size_t>(length)));
 
-  // The first bin of strictly greatest magnitude: take the largest magnitude, then the first
-  // bin that has it.
+  // The first bin of strictly greatest magnitude sqrt(re² + im²). The square root is monotone,
+  // so the greatest magnitude is the root of the greatest square, and only bins whose square
+  // lies next to that one need their root taken to find the first that reaches it.
   const int last = length / 2;
-  double magnitude[kSectorSize / 2 + 1];
-  std::vector<double> other_magnitude;
-  double* m = magnitude;
+  double sector_squares[kSectorSize / 2 + 1];
+  std::vector<double> other_squares;
+  double* squares = sector_squares;
   if (last > kSectorSize / 2) {
-    other_magnitude.resize(static_cast<size_t>(last) + 1);
-    m = other_magnitude.data();
+    other_squares.resize(static_cast<size_t>(last) + 1);
+    squares = other_squares.data();
   }
-  double best = 0.0;
   for (int k = 1; k <= last; ++k) {
     const double re = spectrum[k].real;
     const double im = spectrum[k].imag;
-    m[k] = std::sqrt(re * re + im * im);
-    best = std::max(best, m[k]);
+    squares[k] = re * re + im * im;
   }
+  double lane_best[4] = {0.0, 0.0, 0.0, 0.0};
+  int k = 1;
+  for (; k + 3 <= last; k += 4)
+    for (int lane = 0; lane < 4; ++lane)
+      lane_best[lane] = squares[k + lane] > lane_best[lane] ? squares[k + lane] : lane_best[lane];
+  for (; k <= last; ++k) lane_best[0] = squares[k] > lane_best[0] ? squares[k] : lane_best[0];
+  const double best_square =
+      std::max(std::max(lane_best[0], lane_best[1]), std::max(lane_best[2], lane_best[3]));
   int best_index = 0;
-  if (best > 0.0) {
-    for (int k = 1; k <= last; ++k) {
-      if (m[k] == best) {
+  if (best_square > 0.0) {
+    const double best_magnitude = std::sqrt(best_square);
+    const double near_best = best_square * (1.0 - 1e-9);
+    for (k = 1; k <= last; ++k) {
+      if (squares[k] >= near_best && std::sqrt(squares[k]) == best_magnitude) {
         best_index = k;
         break;
       }
