@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/format.h"
+#include "foundation/log.h"
 
 namespace quarvel {
 
@@ -53,6 +54,12 @@ bool TSigNode::Find_Sig(const uint8_t* Buf, int32_t Len, void*& AData) const {
   }
   AData = node->Data;
   return true;
+}
+
+void TSigNode::Logit(int32_t Indent) const {
+  std::vector<std::string> lines;
+  Logit(Indent, lines);
+  for (const auto& line : lines) Write_Log(line);
 }
 
 void TSigNode::Logit(int32_t Indent, std::vector<std::string>& Lines) const {

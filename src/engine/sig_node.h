@@ -25,8 +25,10 @@ class TSigNode {
   // the payload of the leaf reached (nullptr when there is no match).
   bool Find_Sig(const uint8_t* Buf, int32_t Len, void*& AData) const;
 
-  // Appends the subtree as text, one line per node ("  41"), a line "|<" after every leaf,
-  // children indented two more spaces. The caller decides where the lines go.
+  // Writes the subtree to the program log, one line per node ("  41"), a line "|<" after every
+  // leaf, children indented two more spaces.
+  void Logit(int32_t Indent) const;
+  // The same lines, appended to Lines.
   void Logit(int32_t Indent, std::vector<std::string>& Lines) const;
 
   // The child standing for Frag, or nullptr.

@@ -1,5 +1,7 @@
 #include "engine/sig_node.h"
 
+#include "foundation/log.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,7 +66,9 @@ TEST(SigNode, LogitWritesOneLinePerNodeAndMarksLeaves) {
   root.Add_Sig(Bytes("AB"), 2, nullptr);
   root.Add_Sig(Bytes("\x0A"), 1, nullptr);
   std::vector<std::string> lines;
-  root.Logit(1, lines);
+  Set_Log_Sink([&](const std::string& line) { lines.push_back(line); });
+  root.Logit(1);
+  Set_Log_Sink(nullptr);
   EXPECT_THAT(lines, ::testing::ElementsAre(" FFFFFFFF", "   0A", "   |<", "   41", "     42",
                                             "     |<", "     43", "     |<"));
 }
