@@ -66,6 +66,11 @@ int THeadlessInteraction::Error_Dialog(const TErrorDialogRequest& request) {
   return mrCancel;
 }
 
+bool THeadlessInteraction::File_Dialog(const TFileDialogRequest& request, std::string&) {
+  std::cerr << request.Title << ": no one to choose a file; cancelled\n";
+  return false;
+}
+
 TUserInteraction& User_Interaction() {
   static THeadlessInteraction headless;
   return installed ? *installed : headless;

@@ -71,6 +71,16 @@ struct TErrorDialogRequest {
   std::string Text;       // message and detail
 };
 
+struct TFileDialogRequest {
+  bool Save = false;  // a save dialog, else an open dialog
+  std::string Title;
+  std::string Folder;      // where the dialog starts
+  std::string FileName;    // preset name
+  std::string DefaultExt;  // without the dot; save dialogs only
+  std::string Filter;      // "Description|pattern|Description|pattern"
+  bool MustExist = false;  // the chosen file must exist (open dialogs)
+};
+
 class TUserInteraction {
  public:
   virtual ~TUserInteraction();
@@ -84,6 +94,8 @@ class TUserInteraction {
   // Lets queued window events run so a long loop keeps the window alive.
   virtual void Process_Messages() = 0;
   virtual void Beep() = 0;
+  // A file dialog; true with the chosen path, false when the user cancelled.
+  virtual bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) = 0;
 };
 
 // Used when nothing else is installed: dialogs go to stderr and take their default answer.
@@ -94,6 +106,7 @@ class THeadlessInteraction : public TUserInteraction {
   bool Escape_Down() override { return false; }
   void Process_Messages() override {}
   void Beep() override {}
+  bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) override;
 };
 
 // The installed implementation (never null).
