@@ -621,6 +621,17 @@ TEST_F(BigFileStream, AFailedFlushIsShownAndAbortsSilently) {
   // The cache is empty afterwards: reading and destruction do not try again.
   char c;
   EXPECT_EQ(0, s.Read(&c, 1));
+
+  // Bytes still cached when the stream goes are written out then; a failure is shown, and
+  // the destructor lets nothing escape.
+  ui.Answer(mrCancel);
+  {
+    TBigFileStream t(Name("other.img"), fmCreate, kSingleFileSegmentSize, 0);
+    t.Seek64(9000, 0);
+    ASSERT_EQ(4, t.Write("abcd", 4));
+  }
+  ASSERT_EQ(2u, ui.Messages.size());
+  EXPECT_THAT(ui.Messages[1].Msg, HasSubstr(Name("other.img")));
 }
 
 TEST_F(BigFileStream, AFragmentThatCannotBePaddedIsAnError) {
