@@ -218,10 +218,10 @@ bool TLowLevelDrive::Read_Fast(int32_t BufSize, int64_t LBAStart, bool Backward,
     ErrCode = kErrOutOfRange;
     return false;
   }
+  if (BufSize < 1)
+    Assertion_Failure(Format("Read_Fast: invalid window size %d", {BufSize}), "low_level_drive",
+                      __LINE__);
   if (BufSize != FastCacheSize) {
-    if (BufSize < 1)
-      Assertion_Failure(Format("Read_Fast: invalid window size %d", {BufSize}), "low_level_drive",
-                        __LINE__);
     FastCache.reset(new uint8_t[static_cast<size_t>(BufSize) * kSector]);
     FastCacheSize = BufSize;
     FastCacheStart = -1;
