@@ -85,7 +85,8 @@ bool TCache::Set_Cache_Region(TCacheBuffer* Ch, int64_t l) {
   return true;
 }
 
-bool TCache::Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) {
+template <class Transfer>
+bool TCache::Walk(int64_t LBA, int32_t Count, uint16_t& ErrCode, Transfer transfer) {
   ErrCode = 0;
   for (int32_t i = 0; i < Count; ++i) {
     TCacheBuffer* buffer = Get_Cache(LBA + i);
@@ -93,24 +94,21 @@ bool TCache::Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) {
       ErrCode = kErrGetCache;
       return false;
     }
-    if (!buffer->Read(LBA + i, Buf + static_cast<size_t>(i) * kDriveSectorSize, ErrCode))
-      return false;
+    if (!transfer(*buffer, LBA + i, static_cast<size_t>(i) * kDriveSectorSize)) return false;
   }
   return true;
 }
 
+bool TCache::Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) {
+  return Walk(LBA, Count, ErrCode, [&](TCacheBuffer& buffer, int64_t sector, size_t offset) {
+    return buffer.Read(sector, Buf + offset, ErrCode);
+  });
+}
+
 bool TCache::Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode) {
-  ErrCode = 0;
-  for (int32_t i = 0; i < Count; ++i) {
-    TCacheBuffer* buffer = Get_Cache(LBA + i);
-    if (buffer == nullptr) {
-      ErrCode = kErrGetCache;
-      return false;
-    }
-    if (!buffer->Write(LBA + i, Buf + static_cast<size_t>(i) * kDriveSectorSize, ErrCode))
-      return false;
-  }
-  return true;
+  return Walk(LBA, Count, ErrCode, [&](TCacheBuffer& buffer, int64_t sector, size_t offset) {
+    return buffer.Write(sector, Buf + offset, ErrCode);
+  });
 }
 
 const uint8_t* TCache::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {

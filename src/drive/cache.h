@@ -48,6 +48,10 @@ class TCache {
   int32_t Get_Size() const { return Size; }
 
  private:
+  // Sector by sector in ascending order, each through its buffer; stops at the first failure.
+  template <class Transfer>
+  bool Walk(int64_t LBA, int32_t Count, uint16_t& ErrCode, Transfer transfer);
+
   std::vector<std::unique_ptr<TCacheBuffer>> List;
   int32_t Size;
   TLowLevelDrive* Drive;

@@ -309,44 +309,29 @@ bool TLowLevelDrive::_Write_CHS(int64_t C, int64_t H, int64_t S, int32_t Count, 
   return _Write(CHS_To_LBA(C, H, S), Count, Buf, ErrCode);
 }
 
+bool TLowLevelDrive::Write_Allowed(int64_t LBAStart, int32_t Count, uint16_t& ErrCode) const {
+  ErrCode = Access_Mode() == am_ReadOnly          ? kErrReadOnly
+            : Count < 0                           ? kErrGeneric
+            : !Sectors_In_Bounds(LBAStart, Count) ? kErrOutOfRange
+                                                  : 0;
+  return ErrCode == 0;
+}
+
 bool TLowLevelDrive::Write_Buffered(int64_t LBAStart, int32_t Count, const uint8_t* Buf,
                                     uint16_t& ErrCode) {
   ErrCode = 0;
   if (Count == 0) return true;
   // Changes the cache could never write back are refused up front.
-  if (Access_Mode() == am_ReadOnly) {
-    ErrCode = kErrReadOnly;
-    return false;
-  }
-  if (Count < 0) {
-    ErrCode = kErrGeneric;
-    return false;
-  }
-  if (!Sectors_In_Bounds(LBAStart, Count)) {
-    ErrCode = kErrOutOfRange;
-    return false;
-  }
+  if (!Write_Allowed(LBAStart, Count, ErrCode)) return false;
   return Get_Cache()->Write(LBAStart, Count, Buf, ErrCode);
 }
 
 bool TLowLevelDrive::Write(int64_t LBAStart, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode) {
   ErrCode = 0;
   if (Count == 0) return true;
-  const TAccessMode mode = Access_Mode();
-  if (mode == am_ReadOnly) {
-    ErrCode = kErrReadOnly;
-    return false;
-  }
-  if (Count < 0) {
-    ErrCode = kErrGeneric;
-    return false;
-  }
-  if (!Sectors_In_Bounds(LBAStart, Count)) {
-    ErrCode = kErrOutOfRange;
-    return false;
-  }
-  const bool ok = mode == am_Virtual ? Write_Virtual(LBAStart, Count, Buf, ErrCode)
-                                     : _Write(LBAStart, Count, Buf, ErrCode);
+  if (!Write_Allowed(LBAStart, Count, ErrCode)) return false;
+  const bool ok = Access_Mode() == am_Virtual ? Write_Virtual(LBAStart, Count, Buf, ErrCode)
+                                              : _Write(LBAStart, Count, Buf, ErrCode);
   if (ok) Forget_Written(LBAStart, Count);
   return ok;
 }

@@ -273,6 +273,8 @@ class TLowLevelDrive {
   bool HotEnabled = false;
 
  private:
+  // The access mode and the arguments allow writing; ErrCode says why not.
+  bool Write_Allowed(int64_t LBAStart, int32_t Count, uint16_t& ErrCode) const;
   void Overlay_Virtual_Sectors(int64_t LBAStart, int32_t Count, uint8_t* Buf) const;
   bool Write_Virtual(int64_t LBAStart, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode);
   // The read-ahead window and the cache no longer match sectors just written.

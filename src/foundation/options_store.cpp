@@ -80,8 +80,9 @@ std::map<std::string, std::string> TOptionsStore::Parse(std::string_view Text) {
     }
     const size_t equals = line.find('=');
     if (!section || equals == std::string::npos) continue;
-    values.try_emplace(Value_Key(*section, Trim_Blank(line.substr(0, equals))),
-                       Trim_Blank(line.substr(equals + 1)));
+    const std::string name = Trim_Blank(line.substr(0, equals));
+    if (!name.empty())
+      values.try_emplace(Value_Key(*section, name), Trim_Blank(line.substr(equals + 1)));
   }
   return values;
 }

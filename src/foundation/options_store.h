@@ -21,9 +21,9 @@ class TOptionsStore {
   const std::string& Path() const { return fPath; }
 
   // The values an INI text gives: "[section]" lines open sections, "name=value" lines inside a
-  // section set values (name and value trimmed; the first of repeated names counts), lines
-  // starting with ";" or "#" and anything else are skipped. Keys are "section\nname" in lower
-  // case.
+  // section set values (name and value trimmed; the first of repeated names counts, an empty
+  // name none); lines starting with ";" or "#" and anything else are skipped. Keys are
+  // "section\nname" in lower case.
   static std::map<std::string, std::string> Parse(std::string_view Text);
 
  private:
@@ -34,7 +34,8 @@ class TOptionsStore {
   std::map<std::string, std::string> fValues;
 };
 
-// The store over "fmr.ini" in the folder of the running program (or the file set below).
+// The store over "fmr.ini" in the folder of the running program (or the file set below). Do not
+// keep the reference across Set_Options_File.
 TOptionsStore& Options_Store();
 // Points the store at another file, read afresh on next use; "" returns to the file beside the
 // program. For tests.
