@@ -48,17 +48,20 @@ const char* Button_Caption(TMsgDlgBtn button) {
 
 TUserInteraction::~TUserInteraction() = default;
 
-int THeadlessInteraction::Message_Box(const TMessageRequest& request) {
-  std::cerr << (request.Caption.empty() ? "Message" : request.Caption) << ": ";
-  if (!request.Title.empty()) std::cerr << request.Title << "\n";
-  std::cerr << request.Msg << "\n";
-  // Nobody can answer: take the marked default, else the most careful choice the set offers.
+int Default_Answer(const TMessageRequest& request) {
   if (request.DefaultButton != mbHelp && (request.Buttons & request.DefaultButton))
     return Button_Result(request.DefaultButton);
   if (request.Buttons & mbCancel) return mrCancel;
   if (request.Buttons & mbNo) return mrNo;
   if (request.Buttons & mbOK) return mrOk;
   return mrCancel;
+}
+
+int THeadlessInteraction::Message_Box(const TMessageRequest& request) {
+  std::cerr << (request.Caption.empty() ? "Message" : request.Caption) << ": ";
+  if (!request.Title.empty()) std::cerr << request.Title << "\n";
+  std::cerr << request.Msg << "\n";
+  return Default_Answer(request);
 }
 
 int THeadlessInteraction::Error_Dialog(const TErrorDialogRequest& request) {

@@ -98,6 +98,10 @@ class TUserInteraction {
   virtual bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) = 0;
 };
 
+// The answer when nobody can click: the marked default, else the most careful choice the set
+// offers (Cancel, No, OK).
+int Default_Answer(const TMessageRequest& request);
+
 // Used when nothing else is installed: dialogs go to stderr and take their default answer.
 class THeadlessInteraction : public TUserInteraction {
  public:

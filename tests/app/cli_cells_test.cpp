@@ -123,6 +123,35 @@ TEST_F(CliCells, BadFilesGiveOneLineAndStatusOne) {
   }
 }
 
+TEST_F(CliCells, SplitImagesAreReadWithTheirFragmentSize) {
+  // Five sectors in fragments of two: split.img, split.001, split.002 (one sector).
+  std::vector<uint8_t> bytes(5 * 512, 0);
+  for (int s = 0; s < 5; ++s)
+    bytes[static_cast<size_t>(s) * 512] = static_cast<uint8_t>(0x10 * (s + 1));
+  const std::string image = Write("split.img", {bytes.begin(), bytes.begin() + 1024});
+  Write("split.001", {bytes.begin() + 1024, bytes.begin() + 2048});
+  Write("split.002", {bytes.begin() + 2048, bytes.end()});
+
+  const CliRun whole = Cli("cells " + image + " --multiimgsize 1024");
+  EXPECT_EQ(0, whole.status) << whole.err;
+  EXPECT_EQ(5, std::count(whole.out.begin(), whole.out.end(), '\n')) << whole.out;
+  EXPECT_NE(std::string::npos,
+            whole.err.find("Image fragment size set to 2 sectors (1,024 bytes). (XR#3105)"))
+      << whole.err;
+  const CliRun other_form = Cli("-multiimgsize:1024 cells " + image + " --from 4");
+  EXPECT_EQ(0, other_form.status) << other_form.err;
+  EXPECT_TRUE(other_form.out.starts_with("4 ")) << other_form.out;
+  EXPECT_EQ(1, std::count(other_form.out.begin(), other_form.out.end(), '\n'));
+
+  // With the default fragment size the first file is a whole image of its own.
+  const CliRun first_only = Cli("cells " + image);
+  EXPECT_EQ(2, std::count(first_only.out.begin(), first_only.out.end(), '\n'));
+
+  const CliRun refused = Cli("cells " + image + " /multiimgsize 100");
+  EXPECT_EQ(2, refused.status);
+  EXPECT_EQ("", refused.out);
+}
+
 TEST_F(CliCells, MalformedCommandLinesAreUsageErrors) {
   const std::string image = Sample_Image();
   const std::vector<std::string> command_lines = {"cells",

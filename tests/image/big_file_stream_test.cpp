@@ -15,7 +15,7 @@
 #include "fixtures/scripted_interaction.h"
 #include "foundation/exceptions.h"
 #include "image/segment_files.h"
-#include "image/stream_test_files.h"
+#include "fixtures/test_files.h"
 
 namespace quarvel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fixtures/scripted_interaction.h"
 #include "foundation/exceptions.h"
-#include "image/stream_test_files.h"
+#include "fixtures/test_files.h"
 
 namespace quarvel {
 namespace {

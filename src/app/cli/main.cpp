@@ -4,7 +4,9 @@
 
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
+#include "app/cli/console_interaction.h"
 #include "foundation/exceptions.h"
+#include "image/image_settings.h"
 
 namespace {
 
@@ -14,12 +16,21 @@ constexpr const char* kUsage =
     "commands:\n"
     "  cells FILE [--from N] [--count N]\n"
     "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
-    "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n";
+    "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n"
+    "\n"
+    "options of every command:\n"
+    "  --multiimgsize BYTES   size of the fragment files of split images\n"
+    "                         (also -multiimgsize:BYTES and /multiimgsize BYTES)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarvel::cli::TConsoleInteraction console;
+  quarvel::Set_User_Interaction(&console);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto size = quarvel::Take_MultiImgSize_Switch(args)) {
+    if (!quarvel::Apply_MultiImgSize_Switch(*size)) return 2;
+  }
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;

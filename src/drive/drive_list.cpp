@@ -1,0 +1,225 @@
+#include "drive/drive_list.h"
+
+#include <glob.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "foundation/error_handler.h"
+#include "foundation/text_parse.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Upper_Extension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Upper(path.substr(dot));
+}
+
+bool Has_Wildcards(const std::string& text) {
+  return text.find_first_of("*?[") != std::string::npos;
+}
+
+bool Is_Directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The files a path names, in name order: itself when it has no wildcards and exists, else the
+// regular entries matching the pattern.
+std::vector<std::string> Matching_Files(const std::string& pattern) {
+  std::vector<std::string> found;
+  glob_t matches{};
+  if (glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
+    for (size_t i = 0; i < matches.gl_pathc; ++i) {
+      const std::string path = matches.gl_pathv[i];
+      // A pattern is meant to pick image files; a named folder is still tried, so the user
+      // hears why it cannot be opened.
+      if (Has_Wildcards(pattern) && Is_Directory(path)) continue;
+      found.push_back(path);
+    }
+  }
+  globfree(&matches);
+  return found;
+}
+
+std::string Full_Path(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+TDriveClassId Descriptor_Class(const std::string& Descriptor) {
+  std::string text = Descriptor;
+  if (!text.empty() && text.back() == ':') text.pop_back();
+  const std::string upper = Upper(text);
+  const std::string ext = Upper_Extension(upper);
+  if (ext == ".IMG" || ext == ".IMC" || ext == ".IMZ") return dcImgFileDrive;
+  if (upper == "NULL" || (upper.starts_with("NULL(") && upper.ends_with(")")) || ext == ".VIM")
+    return dcScheduledDrive;
+  if (upper.starts_with("FD") || upper.starts_with("HD") || upper.starts_with("DISK"))
+    return dcBiosDrive;
+  if (upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z') return dcLogicalDisk;
+  return dcImgFileDrive;
+}
+
+TDriveList::TDriveList(std::vector<TTaggedValue> Range, const TDriveClassDesc* LLCl) {
+  if (!LLCl) return;
+  Add_Default(std::move(Range), LLCl, false);
+  Load_Default(LLCl);
+}
+
+void TDriveList::Add_Default(std::vector<TTaggedValue> Range, const TDriveClassDesc* LLCl,
+                             bool Loaded) {
+  fDefaults.push_back({LLCl, std::move(Range), Loaded});
+}
+
+void TDriveList::Load_Default(const TDriveClassDesc* LLCl) {
+  const auto it = std::find_if(fDefaults.begin(), fDefaults.end(),
+                               [&](const TDefaultDesc& d) { return d.LLCl == LLCl; });
+  if (it == fDefaults.end() || it->Loaded) return;
+  const size_t index = static_cast<size_t>(it - fDefaults.begin());
+  // Copied: creating a drive may ask the user, and nothing here may hold on to the element.
+  const std::vector<TTaggedValue> range = it->Range;
+  for (const auto& value : range) {
+    if (auto drive = Make_Drive(value, LLCl)) Add(std::move(drive));
+  }
+  fDefaults[index].Loaded = true;
+}
+
+void TDriveList::Update(const std::vector<TTaggedValue>& Range, const TDriveClassDesc* LLCl) {
+  for (const auto& value : Range) {
+    if (Get_Drive(value, LLCl)) continue;
+    if (auto drive = Make_Drive(value, LLCl)) Add(std::move(drive));
+  }
+  for (const auto& drive : fItems) drive->Update();
+}
+
+int TDriveList::Add(std::unique_ptr<TLowLevelDrive> Item) {
+  if (LogProc && Item) LogProc("Found " + Item->Info());
+  fItems.push_back(std::move(Item));
+  return Count() - 1;
+}
+
+TLowLevelDrive* TDriveList::Get(int Index) const {
+  return Index >= 0 && Index < Count() ? fItems[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+void TDriveList::Put(int Index, std::unique_ptr<TLowLevelDrive> Item) {
+  if (Index >= 0 && Index < Count()) fItems[static_cast<size_t>(Index)] = std::move(Item);
+}
+
+TLowLevelDrive* TDriveList::Get_Drive(int No) const {
+  return Get(No);
+}
+
+TLowLevelDrive* TDriveList::Get_Drive(int64_t No, const TDriveClassDesc* LLCl) {
+  Load_Default(LLCl);
+  return Get_Drive(TTaggedValue(No), LLCl);
+}
+
+TLowLevelDrive* TDriveList::Get_Drive(const TTaggedValue& No, const TDriveClassDesc* LLCl) const {
+  if (!LLCl) return nullptr;
+  for (const auto& drive : fItems) {
+    // Only drives of the class are asked: they know what kind of identifier they compare.
+    if (LLCl->Class.Is_Instance(*drive) && drive->IsEqualTo(No, LLCl->Class)) return drive.get();
+  }
+  return nullptr;
+}
+
+TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
+  std::string text = DrvLetter;
+  if (!text.empty() && text.back() == ':') text.pop_back();
+  const TDriveClassId id = Descriptor_Class(text);
+  const TDriveClassDesc* cls = Drive_Class(id);
+  Load_Default(cls);
+  const std::string upper = Upper(text);
+  switch (id) {
+    case dcBiosDrive: {
+      const int64_t number = upper.starts_with("DISK") ? 128 + Str_To_Int_Def0(upper.substr(4, 2))
+                                                       : Str_To_Int_Def0(upper.substr(2, 3));
+      return Get_Drive(number, cls);
+    }
+    case dcLogicalDisk:
+      return Get_Drive(static_cast<int64_t>(upper[0] - 64), cls);
+    case dcImgFileDrive:
+    case dcScheduledDrive:
+      break;
+  }
+  const std::string pattern = Full_Path(text);
+  const std::vector<std::string> files = Matching_Files(pattern);
+  Update(std::vector<TTaggedValue>(files.begin(), files.end()), cls);
+  // Drives know their image by its full path: a relative name or a pattern finds its drive
+  // through the path it stands for (the first match of a pattern).
+  if (files.empty()) return nullptr;
+  return Get_Drive(TTaggedValue(Has_Wildcards(pattern) ? files.front() : pattern), cls);
+}
+
+TLowLevelDrive* TDriveList::DriveLetter_To_LLDrive(const std::string& DrvLetter) const {
+  for (const auto& drive : fItems) {
+    const std::string letter = drive->Info_Drive_Letter();
+    if (letter.size() == DrvLetter.size() && strcasecmp(letter.c_str(), DrvLetter.c_str()) == 0)
+      return drive.get();
+  }
+  return nullptr;
+}
+
+std::array<std::unique_ptr<TBootSectorBlock>, 27> TDriveList::Get_Logical_BootSectors() {
+  std::array<std::unique_ptr<TBootSectorBlock>, 27> blocks;
+  const TDriveClassDesc* volumes = Drive_Class(dcLogicalDisk);
+  for (const auto& drive : fItems) {
+    const int32_t no = drive->Get_No();
+    if (!volumes->Class.Is_Instance(*drive) || no < 1 || no > 26) continue;
+    // Zeros stand where the boot sector cannot be read.
+    auto block = std::make_unique<TBootSectorBlock>();
+    block->fill(0);
+    uint16_t code = 0;
+    drive->Read(0, 1, block->data(), code);
+    blocks[static_cast<size_t>(no)] = std::move(block);
+  }
+  return blocks;
+}
+
+std::unique_ptr<TLowLevelDrive> TDriveList::Make_Drive(const TTaggedValue& Value,
+                                                       const TDriveClassDesc* LLCl) {
+  if (!LLCl || !LLCl->Create) return nullptr;
+  try {
+    auto drive = LLCl->Create(Value, LogProc);
+    if (!drive || drive->Get_No() == -1) return nullptr;
+    return drive;
+  } catch (const std::exception& e) {
+    if (Handle_Error(e, "Error creating DriveList entry (XR#241)", mbIgnore | mbCancel) == mrCancel)
+      throw;
+    return nullptr;
+  }
+}
+
+TDriveList& Shared_Drive_List() {
+  static TDriveList shared;
+  static const bool initialised = [] {
+    std::vector<TTaggedValue> disks = {int64_t{0}, int64_t{1}};
+    for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
+    shared.Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
+    std::vector<TTaggedValue> volumes;
+    for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
+    shared.Add_Default(std::move(volumes), Drive_Class(dcLogicalDisk), false);
+    return true;
+  }();
+  (void)initialised;
+  return shared;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,81 @@
+// The drives the program knows: it owns them, creates the drives of each class's default range
+// on demand (keeping only those that opened) and turns descriptors such as DISK0, HD128, C or
+// a file path into drive objects.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive/drive_class.h"
+
+namespace quarvel {
+
+struct TDefaultDesc {
+  const TDriveClassDesc* LLCl;
+  std::vector<TTaggedValue> Range;
+  bool Loaded;
+};
+
+using TBootSectorBlock = std::array<uint8_t, kDriveSectorSize>;
+
+class TDriveList {
+ public:
+  TDriveList() = default;
+  // With a class: its default range, loaded at once.
+  TDriveList(std::vector<TTaggedValue> Range, const TDriveClassDesc* LLCl);
+  TDriveList(const TDriveList&) = delete;
+  TDriveList& operator=(const TDriveList&) = delete;
+
+  void Add_Default(std::vector<TTaggedValue> Range, const TDriveClassDesc* LLCl, bool Loaded);
+  // Creates the drives of the first default of exactly that class, once.
+  void Load_Default(const TDriveClassDesc* LLCl);
+  // Adds the drives of Range that are not in the list yet, then updates every drive.
+  void Update(const std::vector<TTaggedValue>& Range, const TDriveClassDesc* LLCl);
+
+  int Add(std::unique_ptr<TLowLevelDrive> Item);
+  int Count() const { return static_cast<int>(fItems.size()); }
+  TLowLevelDrive* Get(int Index) const;
+  void Put(int Index, std::unique_ptr<TLowLevelDrive> Item);
+
+  // The drive at position No, or nullptr.
+  TLowLevelDrive* Get_Drive(int No) const;
+  // Loads the class's default range, then the first drive of that class numbered No.
+  TLowLevelDrive* Get_Drive(int64_t No, const TDriveClassDesc* LLCl);
+  // The first drive that says it is No of class LLCl, without loading anything.
+  TLowLevelDrive* Get_Drive(const TTaggedValue& No, const TDriveClassDesc* LLCl) const;
+  // The descriptor lookup: DISKn, HDn, FDn, a volume letter, or an image path (wildcards
+  // allowed), opening the image when it is not in the list yet.
+  TLowLevelDrive* Get_Drive(const std::string& DrvLetter);
+  TLowLevelDrive* Get_Drive(const char* DrvLetter) { return Get_Drive(std::string(DrvLetter)); }
+
+  // The first drive whose Info_Drive_Letter equals DrvLetter, ignoring case.
+  TLowLevelDrive* DriveLetter_To_LLDrive(const std::string& DrvLetter) const;
+
+  // Slot n holds sector 0 of volume n (1..26) when the list has it; slot 0 is unused.
+  std::array<std::unique_ptr<TBootSectorBlock>, 27> Get_Logical_BootSectors();
+
+  const std::vector<TDefaultDesc>& Defaults() const { return fDefaults; }
+
+  LogMsgProc LogProc;
+
+ private:
+  // The drive for Value, or nullptr when it did not open or the user chose to skip it.
+  std::unique_ptr<TLowLevelDrive> Make_Drive(const TTaggedValue& Value,
+                                             const TDriveClassDesc* LLCl);
+
+  std::vector<TDefaultDesc> fDefaults;
+  std::vector<std::unique_ptr<TLowLevelDrive>> fItems;
+};
+
+// The program-wide list shared by virtual images and the boot-sector matching: two floppy
+// units and 16 disks, and the volumes, none loaded until asked for.
+TDriveList& Shared_Drive_List();
+
+// Which class a descriptor names ("DISK0" a physical disk, "x.img" an image, ...), after a
+// trailing ":" is dropped.
+TDriveClassId Descriptor_Class(const std::string& Descriptor);
+
+}  // namespace quarvel

@@ -1,0 +1,160 @@
+#include "drive/drive_list.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/memory_drive.h"
+#include "fixtures/scripted_interaction.h"
+#include "fixtures/test_files.h"
+#include "foundation/exceptions.h"
+#include "image/img_file_drive.h"
+
+namespace quarvel::testing {
+namespace {
+
+// Stands in for physical disks: numbers in Present open, others stay closed; a number in
+// Throwing makes the constructor fail.
+class TFakeDisk : public TMemoryDrive {
+ public:
+  explicit TFakeDisk(int64_t Number)
+      : TMemoryDrive(Numbered_Sectors(4), "HD" + std::to_string(Number), 0) {
+    No = static_cast<int32_t>(Number);
+  }
+  void Close_It() { No = -1; }
+};
+
+class DriveList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_creator = Set_Drive_Class_Creator(
+        dcBiosDrive,
+        [this](const TTaggedValue& id, const LogMsgProc&) -> std::unique_ptr<TLowLevelDrive> {
+          const int64_t n = std::get<int64_t>(id);
+          ++created;
+          if (throwing.count(n)) throw EInOutError("device fault", 5);
+          auto disk = std::make_unique<TFakeDisk>(n);
+          if (!present.count(n)) disk->Close_It();
+          return disk;
+        });
+    saved_class = Set_Drive_Class_Test(dcBiosDrive, Drive_Class_Of<TFakeDisk>);
+  }
+  void TearDown() override {
+    Set_Drive_Class_Creator(dcBiosDrive, saved_creator);
+    Set_Drive_Class_Test(dcBiosDrive, saved_class);
+  }
+
+  // The main window's kind of list: disks 128..143, loaded at once.
+  std::unique_ptr<TDriveList> Disk_List() {
+    std::vector<TTaggedValue> range;
+    for (int64_t n = 128; n <= 143; ++n) range.emplace_back(n);
+    return std::make_unique<TDriveList>(range, Drive_Class(dcBiosDrive));
+  }
+
+  std::set<int64_t> present;
+  std::set<int64_t> throwing;
+  int created = 0;
+  TDriveCreator saved_creator;
+  TDriveClass saved_class{};
+};
+
+TEST(DescriptorClass, FollowsNameAndExtension) {
+  const std::pair<const char*, TDriveClassId> cases[] = {
+      {"disk.IMG", dcImgFileDrive},   {"a.imc", dcImgFileDrive},  {"b.Imz", dcImgFileDrive},
+      {"raid.vim", dcScheduledDrive}, {"NULL", dcScheduledDrive}, {"null(64)", dcScheduledDrive},
+      {"DISK0", dcBiosDrive},         {"hd128:", dcBiosDrive},    {"FD0", dcBiosDrive},
+      {"C:", dcLogicalDisk},          {"z", dcLogicalDisk},       {"CD", dcImgFileDrive},
+      {"/tmp/x.raw", dcImgFileDrive}, {"image", dcImgFileDrive},  {"hd/x.img", dcImgFileDrive},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(id, Descriptor_Class(text)) << text;
+}
+
+TEST_F(DriveList, KeepsOnlyTheDrivesThatOpenedInRangeOrder) {
+  present = {130, 128};
+  const auto list = Disk_List();
+  ASSERT_EQ(2, list->Count());
+  EXPECT_EQ(128, list->Get(0)->Get_No());
+  EXPECT_EQ(130, list->Get(1)->Get_No());
+  EXPECT_EQ(16, created);
+  list->Load_Default(Drive_Class(dcBiosDrive));  // loaded once only
+  EXPECT_EQ(16, created);
+  EXPECT_EQ(list->Get(1), list->Get_Drive(1));
+  EXPECT_EQ(nullptr, list->Get_Drive(2));
+}
+
+TEST_F(DriveList, FindsDisksByTheirDescriptors) {
+  present = {129};
+  const auto list = Disk_List();
+  TLowLevelDrive* disk = list->Get(0);
+  for (const char* text : {"disk1", "DISK1:", "HD129", "hd129:"})
+    EXPECT_EQ(disk, list->Get_Drive(text)) << text;
+  for (const char* text : {"HD130", "DISK2", "DISKx", "C:", "c"})
+    EXPECT_EQ(nullptr, list->Get_Drive(text)) << text;
+}
+
+TEST_F(DriveList, AFailingConstructorAsksAndIgnoreSkipsTheDrive) {
+  present = {128, 131};
+  throwing = {130};
+  TScriptedInteraction ui;
+  ui.Answer(mrIgnore);
+  const auto list = Disk_List();
+  EXPECT_EQ(2, list->Count());
+  ASSERT_EQ(1u, ui.ErrorDialogs.size());
+  EXPECT_EQ("Error creating DriveList entry (XR#241)", ui.ErrorDialogs[0].Title);
+  EXPECT_EQ(mbIgnore | mbCancel, ui.ErrorDialogs[0].Buttons);
+}
+
+TEST_F(DriveList, CancelInTheQuestionPassesTheErrorOn) {
+  throwing = {128};
+  TScriptedInteraction ui;
+  ui.Answer(mrCancel);
+  EXPECT_THROW(Disk_List(), EInOutError);
+}
+
+TEST_F(DriveList, ImagesOpenOnceAndAreFoundByPathOrPattern) {
+  TTempFolder folder;
+  for (const char* name : {"b.img", "a.img", "c.bin"})
+    Write_File(folder / name, Numbered_Sectors(4));
+  TDriveList list;
+
+  TLowLevelDrive* a = list.Get_Drive(folder / "a.img");
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(dcImgFileDrive, Descriptor_Class(folder / "a.img"));
+  EXPECT_EQ(folder / "a.img", static_cast<TImgFileDrive*>(a)->Get_FileName());
+  EXPECT_EQ(a, list.Get_Drive(folder / "a.img:"));
+  EXPECT_EQ(a, list.Get_Drive(folder / "sub/../a.img"));  // the same file by another spelling
+  EXPECT_EQ(1, list.Count());
+
+  // A pattern opens every matching image and answers with the first in name order.
+  EXPECT_EQ(a, list.Get_Drive(folder / "*.img"));
+  EXPECT_EQ(2, list.Count());
+  // Any other name is tried as a raw image.
+  TLowLevelDrive* raw = list.Get_Drive(folder / "c.bin");
+  ASSERT_NE(nullptr, raw);
+  EXPECT_EQ(4, raw->Total_Sectors());
+  EXPECT_EQ(3, list.Count());
+
+  EXPECT_EQ(nullptr, list.Get_Drive(folder / "missing.img"));
+  EXPECT_EQ(nullptr, list.Get_Drive(folder / "*.none"));
+  EXPECT_EQ(3, list.Count());
+  EXPECT_EQ(raw, list.DriveLetter_To_LLDrive(folder / "C.BIN:"));
+}
+
+TEST_F(DriveList, VolumesOnlyComeFromAListWithTheirRange) {
+  const auto list = Disk_List();
+  const auto blocks = list->Get_Logical_BootSectors();
+  for (const auto& block : blocks) EXPECT_EQ(nullptr, block);
+  EXPECT_EQ(nullptr, list->Get_Drive("C:"));
+}
+
+TEST(SharedDriveList, HoldsDiskAndVolumeRangesUnloaded) {
+  const auto& defaults = Shared_Drive_List().Defaults();
+  ASSERT_EQ(2u, defaults.size());
+  EXPECT_EQ(Drive_Class(dcBiosDrive), defaults[0].LLCl);
+  EXPECT_EQ(18u, defaults[0].Range.size());
+  EXPECT_EQ(TTaggedValue(int64_t{128}), defaults[0].Range[2]);
+  EXPECT_EQ(Drive_Class(dcLogicalDisk), defaults[1].LLCl);
+  EXPECT_EQ(26u, defaults[1].Range.size());
+  EXPECT_EQ(&Shared_Drive_List(), &Shared_Drive_List());
+}
+
+}  // namespace
+}  // namespace quarvel::testing
