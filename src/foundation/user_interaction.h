@@ -96,6 +96,12 @@ class TUserInteraction {
   virtual void Beep() = 0;
   // A file dialog; true with the chosen path, false when the user cancelled.
   virtual bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) = 0;
+  // The wait window of long runs: shows Text with the progress bar at Progress (0..100; -1
+  // hides the bar); Width -1 sizes the window to the text. Lets queued events run.
+  virtual void Show_Wait(const std::string& Text, int Progress, int Width) = 0;
+  virtual void Hide_Wait() = 0;
+  // Disables (false) the main window for the length of a run that must not be re-entered.
+  virtual void Enable_Main_Window(bool Enabled) = 0;
 };
 
 // The answer when nobody can click: the marked default, else the most careful choice the set
@@ -111,6 +117,9 @@ class THeadlessInteraction : public TUserInteraction {
   void Process_Messages() override {}
   void Beep() override {}
   bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) override;
+  void Show_Wait(const std::string&, int, int) override {}
+  void Hide_Wait() override {}
+  void Enable_Main_Window(bool) override {}
 };
 
 // The installed implementation (never null).
