@@ -1,0 +1,129 @@
+#include "engine/colors.h"
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+
+#include "drive/low_level_drive.h"
+#include "engine/qvd_stream.h"
+#include "engine/sector_statistics.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/text_format.h"
+#include "foundation/user_interaction.h"
+
+namespace quarvel {
+
+namespace {
+
+int64_t Steady_Ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr double kMsPerDay = 86400000.0;
+constexpr int64_t kProgressStep = 10000;
+
+// Re-enables the main window and hides the wait window however a run ends.
+class TRunGuard {
+ public:
+  explicit TRunGuard(TUserInteraction& ui) : fUi(ui) { fUi.Enable_Main_Window(false); }
+  ~TRunGuard() {
+    fUi.Enable_Main_Window(true);
+    fUi.Hide_Wait();
+  }
+  TRunGuard(const TRunGuard&) = delete;
+  TRunGuard& operator=(const TRunGuard&) = delete;
+
+ private:
+  TUserInteraction& fUi;
+};
+
+}  // namespace
+
+uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next) {
+  if (View == vwEntropyDiff) {
+    if (!Next) return 0;
+    return Entropy_Diff_Cell(Entropy_Of_Buffer(Sector, kSectorSize),
+                             Entropy_Of_Buffer(Next, kSectorSize));
+  }
+  return View_Value_Of_Buffer(View, Sector);
+}
+
+TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
+    : Cache(std::make_unique<TClsCache>()), Drive(ADrive), RecSize(ARecSize), fClock(&Steady_Ms) {
+  Drive->Get_Window(FromSector, ToSector);
+}
+
+TColors::~TColors() = default;
+
+void TColors::Set_Clock(TTickSource Clock) {
+  fClock = Clock ? Clock : &Steady_Ms;
+}
+
+uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
+  if (Sector < FromSector) return 0;
+  const uint8_t* sector = nullptr;
+  uint16_t code = 0;
+  if (!Drive->Read_Fast(kReadAhead, Sector, false, sector, code)) return 0;
+  uint8_t cell;
+  if (RecNo == vwEntropyDiff) {
+    // Reading the next sector may move the window and overwrite this one.
+    uint8_t copy[kSectorSize];
+    std::memcpy(copy, sector, kSectorSize);
+    const uint8_t* next = nullptr;
+    if (!Drive->Read_Fast(kReadAhead, Sector + 1, false, next, code)) return 0;
+    cell = Evaluate_View(RecNo, copy, next);
+  } else {
+    cell = Evaluate_View(RecNo, sector, nullptr);
+  }
+  if (cell == 0) return 0;  // a view that has no values
+  Cache->Put_Item(Sector - FromSector, RecNo, cell);
+  return cell;
+}
+
+void TColors::Analyze_Whole_Drive(uint32_t Views) {
+  TUserInteraction& ui = User_Interaction();
+  TRunGuard guard(ui);
+  ui.Show_Wait("Reading drive...", 0, -1);
+  const int64_t start = fClock();
+  const uint32_t views = Views & ((1u << kViewCount) - 1);
+  for (int64_t s = FromSector; s <= ToSector; ++s) {
+    if (Escape_Pressed("", true)) break;
+    for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
+    if (s % kProgressStep == 0) {
+      double remaining = 0.0;
+      if (FromSector < s && s < ToSector) {
+        const double elapsed = static_cast<double>(fClock() - start) / kMsPerDay;
+        remaining =
+            elapsed * static_cast<double>(ToSector - s) / static_cast<double>(s - FromSector);
+      }
+      ui.Show_Wait(Format("Sector %d   %s", {s, Format_Duration(remaining)}),
+                   Percent(s, FromSector, ToSector), -1);
+    }
+  }
+}
+
+std::string TColors::Drive_Identity() const {
+  return Valid_Utf8(Drive->Info_For_Treeview() + ", " + Drive->Get_Window_Info());
+}
+
+void TColors::Save_Data(const std::string& FileName) {
+  Cache->Save_Data(FileName, TClsCache::kVersionString, Drive_Identity());
+}
+
+void TColors::Load_Data(const std::string& FileName) {
+  std::string version;
+  std::string stored;
+  Cache->Load_Data(FileName, true, version, stored);
+  if (stored != Drive_Identity()) {
+    const int answer = Show_Message("This data file was created for a different drive:\r\t" +
+                                        stored + "\rDo you want to continue?",
+                                    TMsgDlgType::mtWarning, mbYes | mbNo);
+    if (answer != mrYes) return;
+  }
+  Cache->Load_Data(FileName, false, version, stored);
+}
+
+}  // namespace quarvel
