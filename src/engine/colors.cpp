@@ -1,7 +1,9 @@
 #include "engine/colors.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "drive/low_level_drive.h"
@@ -22,7 +24,6 @@ int64_t Steady_Ms() {
       .count();
 }
 
-constexpr double kMsPerDay = 86400000.0;
 constexpr int64_t kProgressStep = 10000;
 
 // Re-enables the main window and hides the wait window however a run ends.
@@ -83,6 +84,15 @@ uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
   return cell;
 }
 
+int64_t TColors::Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const {
+  // In whole milliseconds and 128 bits the product cannot overflow and the cut to whole seconds
+  // is exact: a floating-point detour could show 69:59:59 for 70 hours.
+  const __int128 ms = static_cast<__int128>(std::max<int64_t>(ElapsedMs, 0)) * (ToSector - Sector) /
+                      (Sector - FromSector);
+  const __int128 seconds = ms / 1000;
+  return seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds);
+}
+
 void TColors::Analyze_Whole_Drive(uint32_t Views) {
   TUserInteraction& ui = User_Interaction();
   TRunGuard guard(ui);
@@ -93,13 +103,10 @@ void TColors::Analyze_Whole_Drive(uint32_t Views) {
     if (Escape_Pressed("", true)) break;
     for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
     if (s % kProgressStep == 0) {
-      double remaining = 0.0;
-      if (FromSector < s && s < ToSector) {
-        const double elapsed = static_cast<double>(fClock() - start) / kMsPerDay;
-        remaining =
-            elapsed * static_cast<double>(ToSector - s) / static_cast<double>(s - FromSector);
-      }
-      ui.Show_Wait(Format("Sector %d   %s", {s, Format_Duration(remaining)}),
+      int64_t remaining = 0;
+      if (FromSector < s && s < ToSector) remaining = Remaining_Seconds(fClock() - start, s);
+      ui.Show_Wait(Format("Sector %d   %.2d:%.2d:%.2d",
+                          {s, remaining / 3600, remaining / 60 % 60, remaining % 60}),
                    Percent(s, FromSector, ToSector), -1);
     }
   }

@@ -68,6 +68,9 @@ class TColors {
   void Set_Clock(TTickSource Clock);
 
  private:
+  // The estimated time left when Sector (inside the window) is reached after ElapsedMs.
+  int64_t Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const;
+
   std::unique_ptr<TClsCache> Cache;
   TLowLevelDrive* Drive;
   int RecSize;
