@@ -25,6 +25,8 @@ int64_t Steady_Ms() {
 }
 
 constexpr int64_t kProgressStep = 10000;
+// Made once: the Escape check runs for every sector.
+const std::string kNoQuestion;
 
 // Re-enables the main window and hides the wait window however a run ends.
 class TRunGuard {
@@ -52,6 +54,17 @@ uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next) {
   return View_Value_Of_Buffer(View, Sector);
 }
 
+double TEntropyMemo::Entropy(const uint8_t* Sector) {
+  for (int k = 0; k < kSlots; ++k)
+    if (fValid[k] && std::memcmp(fBytes[k], Sector, kSectorSize) == 0) return fEntropy[k];
+  const int k = fNext;
+  fNext = (fNext + 1) % kSlots;
+  std::memcpy(fBytes[k], Sector, kSectorSize);
+  fEntropy[k] = Entropy_Of_Buffer(Sector, kSectorSize);
+  fValid[k] = true;
+  return fEntropy[k];
+}
+
 TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
     : Cache(std::make_unique<TClsCache>()), Drive(ADrive), RecSize(ARecSize), fClock(&Steady_Ms) {
   Drive->Get_Window(FromSector, ToSector);
@@ -69,13 +82,14 @@ uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
   uint16_t code = 0;
   if (!Drive->Read_Fast(kReadAhead, Sector, false, sector, code)) return 0;
   uint8_t cell;
-  if (RecNo == vwEntropyDiff) {
-    // Reading the next sector may move the window and overwrite this one.
-    uint8_t copy[kSectorSize];
-    std::memcpy(copy, sector, kSectorSize);
+  if (RecNo == vwEntropy) {
+    cell = Cell_Of_Value(fEntropies.Entropy(sector));
+  } else if (RecNo == vwEntropyDiff) {
+    // Taken before the next read, which may move the window and overwrite this sector.
+    const double entropy = fEntropies.Entropy(sector);
     const uint8_t* next = nullptr;
     if (!Drive->Read_Fast(kReadAhead, Sector + 1, false, next, code)) return 0;
-    cell = Evaluate_View(RecNo, copy, next);
+    cell = Entropy_Diff_Cell(entropy, fEntropies.Entropy(next));
   } else {
     cell = Evaluate_View(RecNo, sector, nullptr);
   }
@@ -100,7 +114,7 @@ void TColors::Analyze_Whole_Drive(uint32_t Views) {
   const int64_t start = fClock();
   const uint32_t views = Views & ((1u << kViewCount) - 1);
   for (int64_t s = FromSector; s <= ToSector; ++s) {
-    if (Escape_Pressed("", true)) break;
+    if (Escape_Pressed(kNoQuestion, true)) break;
     for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
     if (s % kProgressStep == 0) {
       int64_t remaining = 0;

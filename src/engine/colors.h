@@ -20,6 +20,22 @@ class TLowLevelDrive;
 // on nothing but the bytes, so evaluations of different sectors may run side by side.
 uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next);
 
+// The entropies of the last two sectors evaluated, found again by their bytes. Views 0 and 1
+// both need a sector's entropy, and view 1 also the next sector's, which is the following
+// sector's own: in a run over consecutive sectors each entropy is then computed once instead of
+// three times. Keyed by content, so it can never answer for other bytes.
+class TEntropyMemo {
+ public:
+  double Entropy(const uint8_t* Sector);
+
+ private:
+  static constexpr int kSlots = 2;
+  uint8_t fBytes[kSlots][512];
+  double fEntropy[kSlots] = {};
+  bool fValid[kSlots] = {};
+  int fNext = 0;
+};
+
 class TColors {
  public:
   // Sectors of the drive's read-ahead window.
@@ -77,6 +93,7 @@ class TColors {
   int64_t FromSector = 0;
   int64_t ToSector = -1;
   TTickSource fClock;
+  TEntropyMemo fEntropies;
 };
 
 }  // namespace quarvel
