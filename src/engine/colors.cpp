@@ -9,6 +9,7 @@
 #include "drive/low_level_drive.h"
 #include "engine/qvd_stream.h"
 #include "engine/sector_statistics.h"
+#include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/text_format.h"
@@ -67,6 +68,7 @@ double TEntropyMemo::Entropy(const uint8_t* Sector) {
 
 TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
     : Cache(std::make_unique<TClsCache>()), Drive(ADrive), RecSize(ARecSize), fClock(&Steady_Ms) {
+  Assert(ADrive != nullptr, "TColors needs a drive", "colors", __LINE__);
   Drive->Get_Window(FromSector, ToSector);
 }
 

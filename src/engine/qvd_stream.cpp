@@ -287,32 +287,25 @@ uint8_t TQvdReader::Read_Byte() {
 void TQvdReader::Read_Bytes(void* Buffer, size_t Count) {
   if (static_cast<uint64_t>(fRemaining) < Count) Raise_Read_Error();
   auto* out = static_cast<uint8_t*>(Buffer);
-  const size_t buffered = std::min(Count, fFilled - fPosition);
-  std::memcpy(out, fBuffer.get() + fPosition, buffered);
-  fPosition += buffered;
-  fRemaining -= static_cast<int64_t>(buffered);
-  out += buffered;
-  Count -= buffered;
-  if (Count >= kBufferSize) {
-    // Large records bypass the buffer.
-    while (Count > 0) {
-      const ssize_t n = read(fHandle, out, Count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Raise_Read_Error();
-      out += n;
-      Count -= static_cast<size_t>(n);
-      fRemaining -= n;
-    }
-    return;
-  }
-  while (Count > 0) {
-    if (fPosition == fFilled) Fill();
+  for (;;) {
     const size_t n = std::min(Count, fFilled - fPosition);
     std::memcpy(out, fBuffer.get() + fPosition, n);
     fPosition += n;
     fRemaining -= static_cast<int64_t>(n);
     out += n;
     Count -= n;
+    if (Count == 0) return;
+    if (Count >= kBufferSize) break;
+    Fill();
+  }
+  // A block record is far larger than the buffer: it bypasses it.
+  while (Count > 0) {
+    const ssize_t n = read(fHandle, out, Count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Raise_Read_Error();
+    out += n;
+    Count -= static_cast<size_t>(n);
+    fRemaining -= n;
   }
 }
 
