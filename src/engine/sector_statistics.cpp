@@ -31,7 +31,6 @@ struct SectorEntropyTerms {
 };
 const SectorEntropyTerms entropy_terms;
 
-
 // Four interleaved sub-histograms: a run of equal bytes then updates four counters in turn
 // instead of stalling on one.
 void Histogram(const uint8_t* buffer, int length, uint32_t counts[256]) {
@@ -152,6 +151,15 @@ double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length) {
 }
 
 uint8_t Cell_Of_Value(double x) {
+  // The rule is defined on the extended-precision product. The double product is within 2^-45
+  // of the exact one, so wherever it is not next to an integer both have the same floor and the
+  // slow extended arithmetic can be skipped; it runs once per cell of a whole drive.
+  if (x == 0.0) return 1;
+  if (x > 0.0 && x <= 1.0) {
+    const double d = x * 254.0;
+    const double f = std::floor(d);
+    if (d - f > 1e-9 && f + 1.0 - d > 1e-9) return static_cast<uint8_t>(static_cast<int>(f) + 1);
+  }
   const long double scaled = std::floor(static_cast<long double>(x) * 254.0L);
   if (!(scaled >= std::numeric_limits<int32_t>::min() &&
         scaled < std::numeric_limits<int32_t>::max()))

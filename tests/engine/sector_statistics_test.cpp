@@ -91,6 +91,25 @@ TEST(SectorStatistics, CellRuleChecksInsteadOfWrapping) {
   EXPECT_THROW(Cell_Of_Value(std::numeric_limits<double>::quiet_NaN()), EIntOverflow);
 }
 
+// Next to every step of the rule, where a double product can round onto the integer the
+// extended one stays below (or the other way round), and at random points between.
+TEST(SectorStatistics, CellRuleFollowsTheExtendedProductAtEveryStep) {
+  const auto reference = [](double x) {
+    return static_cast<int>(std::floor(static_cast<long double>(x) * 254.0L)) + 1;
+  };
+  std::vector<double> points;
+  for (int k = 0; k <= 254; ++k) {
+    double x = k / 254.0;
+    for (int step = 0; step < 4; ++step) x = std::nextafter(x, 0.0);
+    for (int step = 0; step < 9; ++step, x = std::nextafter(x, 2.0))
+      if (x >= 0.0 && x <= 1.0) points.push_back(x);
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 10000; ++i) points.push_back(unit(rng));
+  for (const double x : points) ASSERT_EQ(reference(x), Cell_Of_Value(x)) << std::hexfloat << x;
+}
+
 TEST(SectorStatistics, EntropyDifferenceOfNeighbours) {
   const Sector random = Every_Value_Twice();
   const Sector zero = Filled(0);

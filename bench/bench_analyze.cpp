@@ -1,0 +1,97 @@
+// The whole-drive evaluation over a page-cached 1 GiB raw image: every sector through the
+// drive's read-ahead window, evaluated for one view or for all five, cells into the value cache.
+// Counters: the cache's cells in bytes and the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/colors.h"
+#include "engine/sector_statistics.h"
+#include "image/img_file_drive.h"
+
+namespace {
+
+using namespace quarvel;
+
+constexpr int64_t kImageBytes = int64_t{1} << 30;
+
+// Sectors of four kinds in turn, so every statistic sees varied input: random bytes, zeros,
+// text and a short repeating pattern.
+class TImageFile {
+ public:
+  TImageFile() {
+    char name[] = "/tmp/quarvel_bench_analyze_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    fPath = name;
+    std::vector<uint8_t> chunk(1 << 20);
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    const char* text = "The quick brown fox jumps over the lazy dog. ";
+    for (int64_t done = 0; done < kImageBytes; done += static_cast<int64_t>(chunk.size())) {
+      for (size_t i = 0; i < chunk.size(); ++i) {
+        const size_t sector = (static_cast<size_t>(done) + i) / 512;
+        switch (sector % 4) {
+          case 0:
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            chunk[i] = static_cast<uint8_t>(x);
+            break;
+          case 1:
+            chunk[i] = 0;
+            break;
+          case 2:
+            chunk[i] = static_cast<uint8_t>(text[i % 45]);
+            break;
+          default:
+            chunk[i] = static_cast<uint8_t>(i % 13 * 17);
+        }
+      }
+      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) std::abort();
+    }
+    close(fd);
+  }
+  ~TImageFile() { std::remove(fPath.c_str()); }
+  const std::string& Path() const { return fPath; }
+
+ private:
+  std::string fPath;
+};
+
+TImageFile& Image() {
+  static TImageFile image;
+  return image;
+}
+
+void BM_Analyze_Whole_Drive(benchmark::State& state) {
+  const auto views = static_cast<uint32_t>(state.range(0));
+  TImgFileDrive drive(Image().Path());
+  int64_t cache_bytes = 0;
+  for (auto _ : state) {
+    TColors colors(&drive, kViewCount);
+    colors.Analyze_Whole_Drive(views);
+    cache_bytes = colors.Get_Cache().Allocated_Bytes();
+  }
+  state.SetBytesProcessed(state.iterations() * drive.Total_Sectors() * 512);
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["cache_MB"] = static_cast<double>(cache_bytes) / 1e6;
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_Analyze_Whole_Drive)
+    ->ArgName("views")
+    ->Arg(1 << 0)
+    ->Arg(1 << 1)
+    ->Arg(1 << 2)
+    ->Arg(1 << 3)
+    ->Arg(1 << 4)
+    ->Arg(0x1F)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "engine/colors.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "drive/low_level_drive.h"
+#include "engine/qvd_stream.h"
+#include "engine/sector_statistics.h"
+#include "foundation/exceptions.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/text_format.h"
+#include "foundation/user_interaction.h"
+
+namespace quarvel {
+
+namespace {
+
+int64_t Steady_Ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr int64_t kProgressStep = 10000;
+// Made once: the Escape check runs for every sector.
+const std::string kNoQuestion;
+
+// Re-enables the main window and hides the wait window however a run ends.
+class TRunGuard {
+ public:
+  explicit TRunGuard(TUserInteraction& ui) : fUi(ui) { fUi.Enable_Main_Window(false); }
+  ~TRunGuard() {
+    fUi.Enable_Main_Window(true);
+    fUi.Hide_Wait();
+  }
+  TRunGuard(const TRunGuard&) = delete;
+  TRunGuard& operator=(const TRunGuard&) = delete;
+
+ private:
+  TUserInteraction& fUi;
+};
+
+}  // namespace
+
+uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next) {
+  if (View == vwEntropyDiff) {
+    if (!Next) return 0;
+    return Entropy_Diff_Cell(Entropy_Of_Buffer(Sector, kSectorSize),
+                             Entropy_Of_Buffer(Next, kSectorSize));
+  }
+  return View_Value_Of_Buffer(View, Sector);
+}
+
+double TEntropyMemo::Entropy(const uint8_t* Sector) {
+  for (int k = 0; k < kSlots; ++k)
+    if (fValid[k] && std::memcmp(fBytes[k], Sector, kSectorSize) == 0) return fEntropy[k];
+  const int k = fNext;
+  fNext = (fNext + 1) % kSlots;
+  std::memcpy(fBytes[k], Sector, kSectorSize);
+  fEntropy[k] = Entropy_Of_Buffer(Sector, kSectorSize);
+  fValid[k] = true;
+  return fEntropy[k];
+}
+
+TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
+    : Cache(std::make_unique<TClsCache>()), Drive(ADrive), RecSize(ARecSize), fClock(&Steady_Ms) {
+  Assert(ADrive != nullptr, "TColors needs a drive", "colors", __LINE__);
+  Drive->Get_Window(FromSector, ToSector);
+}
+
+TColors::~TColors() = default;
+
+void TColors::Set_Clock(TTickSource Clock) {
+  fClock = Clock ? Clock : &Steady_Ms;
+}
+
+uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
+  if (Sector < FromSector) return 0;
+  const uint8_t* sector = nullptr;
+  uint16_t code = 0;
+  if (!Drive->Read_Fast(kReadAhead, Sector, false, sector, code)) return 0;
+  uint8_t cell;
+  if (RecNo == vwEntropy) {
+    cell = Cell_Of_Value(fEntropies.Entropy(sector));
+  } else if (RecNo == vwEntropyDiff) {
+    // Taken before the next read, which may move the window and overwrite this sector.
+    const double entropy = fEntropies.Entropy(sector);
+    const uint8_t* next = nullptr;
+    if (!Drive->Read_Fast(kReadAhead, Sector + 1, false, next, code)) return 0;
+    cell = Entropy_Diff_Cell(entropy, fEntropies.Entropy(next));
+  } else {
+    cell = Evaluate_View(RecNo, sector, nullptr);
+  }
+  if (cell == 0) return 0;  // a view that has no values
+  Cache->Put_Item(Sector - FromSector, RecNo, cell);
+  return cell;
+}
+
+int64_t TColors::Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const {
+  // In whole milliseconds and 128 bits the product cannot overflow and the cut to whole seconds
+  // is exact: a floating-point detour could show 69:59:59 for 70 hours.
+  const __int128 ms = static_cast<__int128>(std::max<int64_t>(ElapsedMs, 0)) * (ToSector - Sector) /
+                      (Sector - FromSector);
+  const __int128 seconds = ms / 1000;
+  return seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds);
+}
+
+void TColors::Analyze_Whole_Drive(uint32_t Views) {
+  TUserInteraction& ui = User_Interaction();
+  TRunGuard guard(ui);
+  ui.Show_Wait("Reading drive...", 0, -1);
+  const int64_t start = fClock();
+  const uint32_t views = Views & ((1u << kViewCount) - 1);
+  for (int64_t s = FromSector; s <= ToSector; ++s) {
+    if (Escape_Pressed(kNoQuestion, true)) break;
+    for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
+    if (s % kProgressStep == 0) {
+      int64_t remaining = 0;
+      if (FromSector < s && s < ToSector) remaining = Remaining_Seconds(fClock() - start, s);
+      ui.Show_Wait(Format("Sector %d   %.2d:%.2d:%.2d",
+                          {s, remaining / 3600, remaining / 60 % 60, remaining % 60}),
+                   Percent(s, FromSector, ToSector), -1);
+    }
+  }
+}
+
+std::string TColors::Drive_Identity() const {
+  return Valid_Utf8(Drive->Info_For_Treeview() + ", " + Drive->Get_Window_Info());
+}
+
+void TColors::Save_Data(const std::string& FileName) {
+  Cache->Save_Data(FileName, TClsCache::kVersionString, Drive_Identity());
+}
+
+void TColors::Load_Data(const std::string& FileName) {
+  std::string version;
+  std::string stored;
+  Cache->Load_Data(FileName, true, version, stored);
+  if (stored != Drive_Identity()) {
+    const int answer = Show_Message("This data file was created for a different drive:\r\t" +
+                                        stored + "\rDo you want to continue?",
+                                    TMsgDlgType::mtWarning, mbYes | mbNo);
+    if (answer != mrYes) return;
+  }
+  Cache->Load_Data(FileName, false, version, stored);
+}
+
+}  // namespace quarvel

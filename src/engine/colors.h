@@ -1,0 +1,99 @@
+// TColors: the source of cell values for one drive. Asked for a sector in a view it answers from
+// its value cache or, when the cache has nothing yet, reads the sector through the drive's
+// read-ahead window, evaluates it and remembers the cell. It also evaluates a whole drive in one
+// run behind the wait window, and keeps its cache in a data file tied to the drive's identity.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/cls_cache.h"
+#include "foundation/progress.h"
+
+namespace quarvel {
+
+class TLowLevelDrive;
+
+// The cell of one view for the 512 bytes of a sector; Next is the following sector, needed by
+// view 1 only (nullptr when it cannot be read, which gives 0). Views outside 0..4 give 0. Depends
+// on nothing but the bytes, so evaluations of different sectors may run side by side.
+uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next);
+
+// The entropies of the last two sectors evaluated, found again by their bytes. Views 0 and 1
+// both need a sector's entropy, and view 1 also the next sector's, which is the following
+// sector's own: in a run over consecutive sectors each entropy is then computed once instead of
+// three times. Keyed by content, so it can never answer for other bytes.
+class TEntropyMemo {
+ public:
+  double Entropy(const uint8_t* Sector);
+
+ private:
+  static constexpr int kSlots = 2;
+  uint8_t fBytes[kSlots][512];
+  double fEntropy[kSlots] = {};
+  bool fValid[kSlots] = {};
+  int fNext = 0;
+};
+
+class TColors {
+ public:
+  // Sectors of the drive's read-ahead window.
+  static constexpr int32_t kReadAhead = 64;
+
+  // Drive is not owned and must outlive the source. ARecSize is the number of views the map
+  // shows. The window bounds are taken now and kept for the source's lifetime.
+  TColors(TLowLevelDrive* ADrive, int ARecSize);
+  ~TColors();
+  TColors(const TColors&) = delete;
+  TColors& operator=(const TColors&) = delete;
+
+  // The cell of Sector in view RecNo, from the cache or from the drive. 0 when the sector (or,
+  // for view 1, the next one) cannot be read; such a sector is read again on the next request.
+  uint8_t Get_Item(int64_t Sector, int RecNo) {
+    const uint8_t cell = Cache->Get_Item(Sector - FromSector, RecNo);
+    return cell != 0 ? cell : Get_Item_From_Drive(Sector, RecNo);
+  }
+  // Reads and evaluates the sector and stores the cell; nothing is stored when it cannot be
+  // read, for a view outside 0..4, or for a sector before the window (whose cells have no place
+  // in the cache).
+  uint8_t Get_Item_From_Drive(int64_t Sector, int RecNo);
+
+  // Evaluates every sector of the window for the views whose bit is set in Views (bit v: view
+  // v), with the main window disabled and progress in the wait window. Escape asks whether to
+  // cancel; cells computed until then stay.
+  void Analyze_Whole_Drive(uint32_t Views);
+
+  // The cache as a data file under the drive's identity. Loading a file made for another drive
+  // asks first; any answer but Yes leaves the cache empty.
+  void Save_Data(const std::string& FileName);
+  void Load_Data(const std::string& FileName);
+
+  // The drive's description as the data file stores it.
+  std::string Drive_Identity() const;
+
+  TClsCache& Get_Cache() { return *Cache; }
+  const TClsCache& Get_Cache() const { return *Cache; }
+  int64_t Get_FromSector() const { return FromSector; }
+  int64_t Get_ToSector() const { return ToSector; }
+  TLowLevelDrive* Get_Drive() const { return Drive; }
+  int Get_RecSize() const { return RecSize; }
+
+  // The clock the remaining time of Analyze_Whole_Drive is measured with (milliseconds);
+  // nullptr restores the steady clock.
+  void Set_Clock(TTickSource Clock);
+
+ private:
+  // The estimated time left when Sector (inside the window) is reached after ElapsedMs.
+  int64_t Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const;
+
+  std::unique_ptr<TClsCache> Cache;
+  TLowLevelDrive* Drive;
+  int RecSize;
+  int64_t FromSector = 0;
+  int64_t ToSector = -1;
+  TTickSource fClock;
+  TEntropyMemo fEntropies;
+};
+
+}  // namespace quarvel
