@@ -3,27 +3,10 @@
 // a miss is the drive class's business; the memory drive's allocates nothing).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "fixtures/allocation_counter.h"
 #include "fixtures/memory_drive.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace quarvel::testing {
 namespace {
@@ -36,7 +19,8 @@ TEST(HotPaths, ReadsAfterWarmUpDoNotAllocate) {
   ASSERT_TRUE(d.Read_Fast(64, 0, false, p, code));
   ASSERT_NE(d.Get_Read_Ptr(0, code), nullptr);
 
-  const long before = g_allocations.load();
+  ASSERT_TRUE(Allocations_Are_Counted());
+  const long before = Allocations();
   long sum = 0;
   for (int64_t s = 1; s < 1000; ++s) {  // hits and misses of the window
     if (!d.Read_Fast(64, s, false, p, code)) ADD_FAILURE() << s;
@@ -49,7 +33,7 @@ TEST(HotPaths, ReadsAfterWarmUpDoNotAllocate) {
     sum += q[1];
   }
   for (int64_t i = 100 * 512; i < 1000 * 512; i += 97) sum += d.GetByte(i);
-  const long allocations = g_allocations.load() - before;
+  const long allocations = Allocations() - before;
   EXPECT_EQ(allocations, 0);
   EXPECT_NE(sum, 0);
 }

@@ -1,52 +1,21 @@
 #include "fft/fft.h"
 
+#include "fixtures/allocation_counter.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/exceptions.h"
-
-// Counts allocations, so a test can show that a repeated transform does not allocate.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  ++g_allocations;
-  const auto align = static_cast<std::size_t>(alignment);
-  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
 
 namespace quarvel {
 namespace {
@@ -211,9 +180,10 @@ TEST_P(FFTPaths, RepeatedTransformsDoNotAllocate) {
     Complex_FFT(re.data(), im.data(), 1, 256);
   };
   run_all();  // builds the tables and work arrays
-  const long before = g_allocations;
+  ASSERT_TRUE(testing::Allocations_Are_Counted());
+  const long before = testing::Allocations();
   for (int round = 0; round < 3; ++round) run_all();
-  EXPECT_EQ(before, g_allocations.load());
+  EXPECT_EQ(before, testing::Allocations());
 }
 
 // The strongest of bins 1..N/2 as the per-sector statistic picks it: strictly greater wins,
