@@ -172,11 +172,12 @@ void TPbHdl::Fill_Row_Rest(int Scale, int64_t FromCol, int64_t Row, int64_t W, T
 
 void TPbHdl::Place_Indicator() {
   const double h = Surface->Indicator_Frame_Height() - 8;
-  const auto to_int = [](double v) { return static_cast<int>(std::clamp<double>(v, -1e9, 1e9)); };
-  const int top = Surface->Indicator_Frame_Top() + 4 +
-                  to_int(static_cast<double>(Round_Even(From_Percentage_Seen() * h / 100.0)));
-  const int height =
-      std::max(to_int(static_cast<double>(Round_Even(Percentage_Seen() * h / 100.0))), 1);
+  // Pixels, rounded halves to even; kept well inside int whatever the shares are.
+  const auto pixels = [](double v) {
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+  };
+  const int top = Surface->Indicator_Frame_Top() + 4 + pixels(From_Percentage_Seen() * h / 100.0);
+  const int height = std::max(pixels(Percentage_Seen() * h / 100.0), 1);
   Surface->Set_Indicator_Bar(top, height);
   Surface->Set_Indicator_Visible(true);
 }

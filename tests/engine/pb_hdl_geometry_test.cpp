@@ -278,6 +278,11 @@ TEST(PbHdlGeometry, MiniatureOfAClippedDriveReachesBeyondTheClip) {
   EXPECT_EQ(drive.LastRead, 4999 * int64_t{1717987}) << "the last sample lies past 2 TB";
   EXPECT_EQ(rig.Surface.LabelSnapshotDelta, "Miniature Δ: 1717987");
 
+  // Zooming in the miniature recomputes the bar with the miniature's step...
+  rig.Handler.Set_Scale(2);
+  rig.Handler.Set_Scale(1);
+  EXPECT_FALSE(rig.Surface.ScrollEnabled);
+  // ...and the way back to normal mode restores the full range.
   rig.Handler.Switch_To_Normal();
   EXPECT_EQ(rig.Handler.Get_MiMu(), 1);
   EXPECT_TRUE(rig.Surface.ScrollEnabled);
