@@ -1,7 +1,9 @@
 // Drives the quarvel-cli program itself, as a user or a script would.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include "fixtures/cli_runner.h"
 
 #include <algorithm>
 #include <array>
@@ -16,30 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using CliRun = quarvel::testing::TCliRun;
 
 CliRun Cli(const std::string& arguments) {
-  const char* cli = std::getenv("QUARVEL_CLI");
-  if (!cli) ADD_FAILURE() << "QUARVEL_CLI is not set";
-  const fs::path err_file =
-      fs::temp_directory_path() / ("quarvel_cli_err_" + std::to_string(getpid()));
-  const std::string command =
-      std::string(cli ? cli : "false") + " " + arguments + " 2>" + err_file.string();
-  CliRun run{};
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream err(err_file);
-  run.err.assign(std::istreambuf_iterator<char>(err), {});
-  fs::remove(err_file);
-  return run;
+  return quarvel::testing::Run_Cli(arguments);
 }
 
 class CliCells : public ::testing::Test {

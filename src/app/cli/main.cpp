@@ -5,6 +5,7 @@
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/map_commands.h"
 #include "foundation/exceptions.h"
 #include "image/image_settings.h"
 
@@ -17,6 +18,16 @@ constexpr const char* kUsage =
     "  cells FILE [--from N] [--count N]\n"
     "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
     "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n"
+    "  values IMAGE --view V [--from S] [--count C] [--qvd FILE] [--yes]\n"
+    "      one cell value of view V per line, from the data file FILE first when given\n"
+    "      (--yes: use it even when it was saved for another drive)\n"
+    "  analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd\n"
+    "      evaluates the whole image for the views and saves the values; Ctrl-C stops\n"
+    "      and saves what was computed\n"
+    "  map IMAGE --view V --width W --height H [--scale S] [--row R] [--miniature]\n"
+    "      [-o OUT.png] [--yes]\n"
+    "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
+    "      as a PNG picture; without -o prints the label texts\n"
     "\n"
     "options of every command:\n"
     "  --multiimgsize BYTES   size of the fragment files of split images\n"
@@ -39,6 +50,9 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   try {
     if (command == "cells") return quarvel::cli::Run_Cells(std::move(args));
+    if (command == "values") return quarvel::cli::Run_Values(std::move(args), console);
+    if (command == "analyze") return quarvel::cli::Run_Analyze(std::move(args), console);
+    if (command == "map") return quarvel::cli::Run_Map(std::move(args), console);
     std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
   } catch (const quarvel::cli::TUsageError& e) {

@@ -1,0 +1,144 @@
+#include "app/cli/map_commands.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/cli/cli_args.h"
+#include "app/cli/console_interaction.h"
+#include "app/cli/map_surface_image.h"
+#include "app/cli/png_writer.h"
+#include "engine/colors.h"
+#include "engine/pb_hdl.h"
+#include "engine/sector_statistics.h"
+#include "foundation/text_parse.h"
+#include "image/img_file_drive.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+int Take_View(std::vector<std::string>& args, const std::string& name) {
+  const auto view = Take_Count_Option(args, name);
+  if (!view) throw TUsageError{name + " is required"};
+  if (*view >= kViewCount) throw TUsageError{name + " must be 0 to 4"};
+  return static_cast<int>(*view);
+}
+
+// "0,1,2,3,4" as a bit set of views.
+uint32_t Parse_Views(const std::string& text) {
+  uint32_t views = 0;
+  for (int i = 1; i <= Token_Count(text, ","); ++i) {
+    const auto view = Parse_Count(Token(i, text, ","));
+    if (!view || *view >= kViewCount)
+      throw TUsageError{"--views expects view numbers 0 to 4 separated by commas, not '" + text +
+                        "'"};
+    views |= 1u << *view;
+  }
+  return views;
+}
+
+bool Take_Flag(std::vector<std::string>& args, const std::string& name) {
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (*it == name) {
+      args.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Take_Image(std::vector<std::string>& args, const char* command) {
+  if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
+  return args[0];
+}
+
+}  // namespace
+
+int Run_Values(std::vector<std::string> args, TConsoleInteraction& console) {
+  const int view = Take_View(args, "--view");
+  const int64_t from = Take_Count_Option(args, "--from").value_or(0);
+  const auto count = Take_Count_Option(args, "--count");
+  const auto qvd = Take_Option(args, "--qvd");
+  console.Set_Answer_Yes(Take_Flag(args, "--yes"));
+  const std::string image = Take_Image(args, "values");
+
+  TImgFileDrive drive(image);
+  if (!drive.Is_Open()) return 1;  // the drive has said why on stderr
+  TColors colors(&drive, kViewCount);
+  if (qvd) colors.Load_Data(*qvd);
+
+  const int64_t total = drive.Total_Sectors();
+  const int64_t start = std::min(from, total);
+  const int64_t end = count && *count < total - start ? start + *count : total;
+  for (int64_t sector = start; sector < end; ++sector)
+    std::printf("%u\n", unsigned{colors.Get_Item(sector, view)});
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
+  const uint32_t views = Parse_Views(Take_Option(args, "--views").value_or("0,1,2,3,4"));
+  const auto output = Take_Option(args, "-o");
+  if (!output) throw TUsageError{"analyze needs -o FILE.qvd"};
+  const std::string image = Take_Image(args, "analyze");
+
+  TImgFileDrive drive(image);
+  if (!drive.Is_Open()) return 1;
+  TColors colors(&drive, kViewCount);
+  colors.Analyze_Whole_Drive(views);
+  // Cancelled or not, what was computed is kept.
+  colors.Save_Data(*output);
+  if (console.Interrupted()) {
+    std::fprintf(stderr, "quarvel-cli: cancelled; the values computed so far are in '%s'\n",
+                 output->c_str());
+    return 130;
+  }
+  return 0;
+}
+
+int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
+  const int view = Take_View(args, "--view");
+  const auto width = Take_Count_Option(args, "--width");
+  const auto height = Take_Count_Option(args, "--height");
+  if (!width || !height || *width < 1 || *height < 1 || *width > 65536 || *height > 65536)
+    throw TUsageError{"--width and --height (1 to 65536 pixels) are required"};
+  const int64_t scale = Take_Count_Option(args, "--scale").value_or(1);
+  if (scale < 1 || scale > 65536) throw TUsageError{"--scale must be at least 1"};
+  const int64_t row = Take_Count_Option(args, "--row").value_or(0);
+  const bool miniature = Take_Flag(args, "--miniature");
+  const auto output = Take_Option(args, "-o");
+  console.Set_Answer_Yes(Take_Flag(args, "--yes"));
+  const std::string image = Take_Image(args, "map");
+
+  TImgFileDrive drive(image);
+  if (!drive.Is_Open()) return 1;
+  TImageMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
+  TPbHdl map(surface);
+  // Set up as the window would be before its drive is shown, so the drive is painted once.
+  map.Begin_Update();
+  map.Set_Scale(static_cast<int>(scale));
+  map.Set_View(view);
+  map.End_Update();
+  map.Set_Drive(&drive);
+  if (map.Get_Drive() != &drive) return 1;  // the 2 TB question was declined
+  if (miniature) {
+    map.Switch_To_Snapshot();
+  } else if (row > 0) {
+    surface.Set_Scroll_Position(std::min(row, surface.Scroll_Max()));
+    map.Repaint();
+  }
+
+  if (!output) {
+    std::printf("%s\n%s\n%s\n", surface.Label(TMapLabel::Clipping).c_str(),
+                surface.Label(TMapLabel::PixSec).c_str(),
+                surface.Label(TMapLabel::SnapshotDelta).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::string error;
+  if (!Write_Png(map.Get_BitMap(), *output, error)) {
+    std::fprintf(stderr, "quarvel-cli: cannot write '%s': %s\n", output->c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace quarvel::cli

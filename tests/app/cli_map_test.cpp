@@ -1,0 +1,135 @@
+// The map commands of quarvel-cli, run as a program: values, analyze and map.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/pb_hdl.h"
+#include "fixtures/cli_runner.h"
+#include "fixtures/test_files.h"
+
+namespace quarvel::testing {
+namespace {
+
+class CliMap : public ::testing::Test {
+ protected:
+  // Sectors of zeros, then of text, then a boot sector: each view tells them apart.
+  std::string Image(const std::string& name, int zero_sectors, int text_sectors) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(zero_sectors) * 512, 0);
+    const std::string text = "The map of a drive, sector by sector. ";
+    for (int i = 0; i < text_sectors * 512; ++i)
+      bytes.push_back(static_cast<uint8_t>(text[static_cast<size_t>(i) % text.size()]));
+    std::vector<uint8_t> boot(512, 0);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    bytes.insert(bytes.end(), boot.begin(), boot.end());
+    const std::string path = folder / name;
+    Write_File(path, bytes);
+    return path;
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  TTempFolder folder;
+};
+
+TEST_F(CliMap, ValuesComeFromTheDriveOrFromADataFileOfTheSameDrive) {
+  const std::string image = Image("a.img", 2, 2);
+  const TCliRun mean = Run_Cli("values " + image + " --view 3");
+  EXPECT_EQ(0, mean.status) << mean.err;
+  const auto cells = Lines(mean.out);
+  ASSERT_EQ(5u, cells.size());
+  EXPECT_EQ("1", cells[0]);  // zeros
+  EXPECT_NE("1", cells[2]);  // text
+  EXPECT_EQ("1", cells[4]);  // the boot sector's two bytes hardly move the mean
+  const TCliRun types = Run_Cli("values " + image + " --view 2 --from 4");
+  EXPECT_EQ("102\n", types.out);
+
+  const std::string qvd = folder / "a.qvd";
+  const TCliRun analyze = Run_Cli("analyze " + image + " --views 3 -o " + qvd);
+  ASSERT_EQ(0, analyze.status) << analyze.err;
+  const auto file = Read_File(qvd);
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(0x06, file[0]);
+  EXPECT_EQ(0x1B, file[1]);
+  const TCliRun loaded = Run_Cli("values " + image + " --view 3 --qvd " + qvd);
+  EXPECT_EQ(mean.out, loaded.out);
+  EXPECT_EQ("", loaded.err);  // same drive: no question
+}
+
+TEST_F(CliMap, ADataFileOfAnotherDriveIsUsedOnlyWithYes) {
+  const std::string text_image = Image("text.img", 0, 3);
+  const std::string zero_image = Image("zero.img", 3, 0);
+  const std::string qvd = folder / "text.qvd";
+  ASSERT_EQ(0, Run_Cli("analyze " + text_image + " --views 0 -o " + qvd).status);
+
+  const TCliRun declined = Run_Cli("values " + zero_image + " --view 0 --count 1 --qvd " + qvd);
+  EXPECT_EQ("1\n", declined.out);  // computed from the zero sector itself
+  EXPECT_NE(std::string::npos, declined.err.find("created for a different drive")) << declined.err;
+  const TCliRun accepted =
+      Run_Cli("values " + zero_image + " --view 0 --count 1 --yes --qvd " + qvd);
+  EXPECT_NE("1\n", accepted.out);  // the text image's entropy, from the file
+  EXPECT_EQ(Run_Cli("values " + text_image + " --view 0 --count 1").out, accepted.out);
+}
+
+TEST_F(CliMap, MapPaintsTheWindowsPictureAndLabels) {
+  const std::string image = Image("m.img", 10, 0);  // 11 sectors
+  const std::string png = folder / "m.png";
+  const TCliRun painted =
+      Run_Cli("map " + image + " --view 0 --width 20 --height 4 --scale 2 -o " + png);
+  ASSERT_EQ(0, painted.status) << painted.err;
+  QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull());
+  // 10 points a row at scale 2, two rows of which the second is partly filled.
+  EXPECT_EQ(20, picture.width());
+  EXPECT_EQ(4, picture.height());
+  EXPECT_EQ(qRgb(97, 0, 97), picture.pixel(0, 0));  // a zero sector: cell 1
+  // Sector 10, the boot sector: two lone bytes give entropy cell 2.
+  const TColor boot = TPbHdl::Cell_Color(2);
+  EXPECT_EQ(qRgb(Red_Of(boot), Green_Of(boot), Blue_Of(boot)), picture.pixel(1, 3));
+  EXPECT_EQ(qRgb(240, 240, 240), picture.pixel(2, 2));  // past the last sector
+
+  const TCliRun labels = Run_Cli("map " + image + " --view 0 --width 20 --height 4 --scale 2");
+  EXPECT_EQ("Sectors 0 to 10 (0-100%)\n4/1\n\n", labels.out);
+}
+
+TEST_F(CliMap, MapScrollsToARowAndSamplesInMiniature) {
+  const std::string image = Image("big.img", 999, 0);  // 1,000 sectors
+  const TCliRun scrolled = Run_Cli("map " + image + " --view 0 --width 10 --height 10 --row 50");
+  EXPECT_EQ("Sectors 500 to 599 (50-60%)\n1/1\n\n", scrolled.out) << scrolled.err;
+  const TCliRun last = Run_Cli("map " + image + " --view 0 --width 10 --height 10 --row 5000");
+  EXPECT_EQ("Sectors 900 to 999 (90-100%)\n1/1\n\n", last.out) << last.err;
+  const TCliRun miniature =
+      Run_Cli("map " + image + " --view 0 --width 30 --height 10 --miniature");
+  EXPECT_NE(std::string::npos, miniature.out.find("Miniature Δ: 4")) << miniature.out;
+}
+
+TEST_F(CliMap, BadArgumentsAndFiles) {
+  const std::string image = Image("x.img", 1, 0);
+  const std::pair<std::string, int> cases[] = {
+      {"values " + image, 2},
+      {"values " + image + " --view 5", 2},
+      {"analyze " + image, 2},
+      {"analyze " + image + " --views 0,9 -o " + folder / "x.qvd", 2},
+      {"map " + image + " --view 0 --width 0 --height 5", 2},
+      {"map " + image + " --view 0 --width 5 --height 5 --scale 0", 2},
+      {"values " + folder / "missing.img" + " --view 0", 1},
+      {"values " + image + " --view 0 --qvd " + folder / "missing.qvd", 1},
+      {"map " + image + " --view 0 --width 5 --height 5 -o " + folder / "no/such/dir.png", 1},
+  };
+  for (const auto& [args, status] : cases) {
+    const TCliRun run = Run_Cli(args);
+    EXPECT_EQ(status, run.status) << args << "\n" << run.err;
+    EXPECT_FALSE(run.err.empty()) << args;
+  }
+}
+
+}  // namespace
+}  // namespace quarvel::testing
