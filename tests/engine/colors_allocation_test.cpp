@@ -2,30 +2,11 @@
 // the run's own set-up, a sector must cost no allocation, whatever views are chosen.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/colors.h"
 #include "engine/sector_statistics.h"
+#include "fixtures/allocation_counter.h"
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace quarvel::testing {
 namespace {
@@ -34,12 +15,13 @@ namespace {
 long Run_Allocations(TMemoryDrive& drive, int64_t from, int64_t to) {
   drive.Set_Window(true, from, to, "Part");
   TColors colors(&drive, kViewCount);
-  const long before = g_allocations.load();
+  const long before = Allocations();
   colors.Analyze_Whole_Drive(0x1F);
-  return g_allocations.load() - before;
+  return Allocations() - before;
 }
 
 TEST(HotPaths, WholeDriveRunCostsNoAllocationPerSector) {
+  ASSERT_TRUE(Allocations_Are_Counted());
   TScriptedInteraction ui;
   std::vector<uint8_t> bytes(20000 * 512);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 512);
