@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image_file.h"
 #include "engine/colors.h"
 #include "engine/sector_statistics.h"
 #include "image/img_file_drive.h"
@@ -23,49 +24,31 @@ constexpr int64_t kImageBytes = int64_t{1} << 30;
 
 // Sectors of four kinds in turn, so every statistic sees varied input: random bytes, zeros,
 // text and a short repeating pattern.
-class TImageFile {
- public:
-  TImageFile() {
-    char name[] = "/tmp/quarvel_bench_analyze_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    fPath = name;
-    std::vector<uint8_t> chunk(1 << 20);
-    uint64_t x = 0x9E3779B97F4A7C15u;
-    const char* text = "The quick brown fox jumps over the lazy dog. ";
-    for (int64_t done = 0; done < kImageBytes; done += static_cast<int64_t>(chunk.size())) {
-      for (size_t i = 0; i < chunk.size(); ++i) {
-        const size_t sector = (static_cast<size_t>(done) + i) / 512;
-        switch (sector % 4) {
-          case 0:
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            chunk[i] = static_cast<uint8_t>(x);
-            break;
-          case 1:
-            chunk[i] = 0;
-            break;
-          case 2:
-            chunk[i] = static_cast<uint8_t>(text[i % 45]);
-            break;
-          default:
-            chunk[i] = static_cast<uint8_t>(i % 13 * 17);
+const bench::TBenchImageFile& Image() {
+  static const bench::TBenchImageFile image(
+      "analyze", kImageBytes, [](int64_t done, std::vector<uint8_t>& chunk) {
+        static uint64_t x = 0x9E3779B97F4A7C15u;
+        const char* text = "The quick brown fox jumps over the lazy dog. ";
+        for (size_t i = 0; i < chunk.size(); ++i) {
+          const size_t sector = (static_cast<size_t>(done) + i) / 512;
+          switch (sector % 4) {
+            case 0:
+              x ^= x << 13;
+              x ^= x >> 7;
+              x ^= x << 17;
+              chunk[i] = static_cast<uint8_t>(x);
+              break;
+            case 1:
+              chunk[i] = 0;
+              break;
+            case 2:
+              chunk[i] = static_cast<uint8_t>(text[i % 45]);
+              break;
+            default:
+              chunk[i] = static_cast<uint8_t>(i % 13 * 17);
+          }
         }
-      }
-      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) std::abort();
-    }
-    close(fd);
-  }
-  ~TImageFile() { std::remove(fPath.c_str()); }
-  const std::string& Path() const { return fPath; }
-
- private:
-  std::string fPath;
-};
-
-TImageFile& Image() {
-  static TImageFile image;
+      });
   return image;
 }
 

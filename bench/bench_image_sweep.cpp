@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image_file.h"
 #include "image/img_file_drive.h"
 
 namespace {
@@ -16,28 +17,12 @@ using namespace quarvel;
 
 constexpr int64_t kImageBytes = int64_t{256} << 20;
 
-class TImageFile {
- public:
-  TImageFile() {
-    char name[] = "/tmp/quarvel_bench_sweep_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    fPath = name;
-    std::vector<uint8_t> chunk(1 << 20);
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 131 + 7);
-    for (int64_t done = 0; done < kImageBytes; done += static_cast<int64_t>(chunk.size()))
-      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) std::abort();
-    close(fd);
-  }
-  ~TImageFile() { std::remove(fPath.c_str()); }
-  const std::string& Path() const { return fPath; }
-
- private:
-  std::string fPath;
-};
-
 void BM_Read_Fast_Sweep(benchmark::State& state) {
-  static TImageFile image;
+  static const bench::TBenchImageFile image("sweep", kImageBytes,
+                                            [](int64_t, std::vector<uint8_t>& chunk) {
+                                              for (size_t i = 0; i < chunk.size(); ++i)
+                                                chunk[i] = static_cast<uint8_t>(i * 131 + 7);
+                                            });
   TImgFileDrive drive(image.Path());
   const int64_t sectors = drive.Total_Sectors();
   uint64_t checksum = 0;

@@ -12,18 +12,13 @@
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/progress.h"
 #include "foundation/text_format.h"
 #include "foundation/user_interaction.h"
 
 namespace quarvel {
 
 namespace {
-
-int64_t Steady_Ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 constexpr int64_t kProgressStep = 10000;
 // Made once: the Escape check runs for every sector.

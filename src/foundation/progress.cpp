@@ -10,16 +10,16 @@ namespace quarvel {
 
 namespace {
 
+TTickSource tick_source = &Steady_Ms;
+std::optional<int64_t> last_elapsed;
+
+}  // namespace
+
 int64_t Steady_Ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-TTickSource tick_source = &Steady_Ms;
-std::optional<int64_t> last_elapsed;
-
-}  // namespace
 
 bool Time_Elapsed(int64_t ms) {
   const int64_t now = tick_source();

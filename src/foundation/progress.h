@@ -15,6 +15,8 @@ bool Time_Elapsed(int64_t ms);
 // clock. Installing a clock also forgets the timestamp of Time_Elapsed.
 using TTickSource = int64_t (*)();
 void Set_Tick_Source(TTickSource source);
+// The steady clock itself, for whoever times a run of its own.
+int64_t Steady_Ms();
 
 // False unless Escape is down while the program has the focus. Then waits for the key's release,
 // lets pending events run and beeps; without Ask the result is true, with Ask the user is asked

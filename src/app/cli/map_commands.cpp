@@ -5,9 +5,9 @@
 
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
-#include "app/cli/map_surface_image.h"
 #include "app/cli/png_writer.h"
 #include "engine/colors.h"
+#include "engine/offscreen_map_surface.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
 #include "foundation/text_parse.h"
@@ -111,7 +111,7 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
 
   TImgFileDrive drive(image);
   if (!drive.Is_Open()) return 1;
-  TImageMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
+  TOffscreenMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
   TPbHdl map(surface);
   // Set up as the window would be before its drive is shown, so the drive is painted once.
   map.Begin_Update();

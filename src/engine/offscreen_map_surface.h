@@ -1,5 +1,6 @@
-// The map surface of quarvel-cli: a paint box of a given size that keeps what the map handler
-// shows (the raster and the label texts) instead of drawing on a screen.
+// A map surface without widgets: a paint box of a given size that keeps what the map handler
+// shows (the raster and the label texts) instead of drawing it on a screen. The command line
+// paints pictures through it, and benchmarks measure painting with it.
 #pragma once
 
 #include <array>
@@ -8,14 +9,14 @@
 #include "engine/map_surface.h"
 #include "engine/raster24.h"
 
-namespace quarvel::cli {
+namespace quarvel {
 
-class TImageMapSurface : public TMapSurface {
+class TOffscreenMapSurface : public TMapSurface {
  public:
   // The desktop's button face, the colour the window's paint box shows where no sector is.
   static constexpr TColor kButtonFace = RGB_Color(240, 240, 240);
 
-  TImageMapSurface(int Width, int Height) : fWidth(Width), fHeight(Height) {}
+  TOffscreenMapSurface(int Width, int Height) : fWidth(Width), fHeight(Height) {}
 
   int Paintbox_Width() const override { return fWidth; }
   int Paintbox_Height() const override { return fHeight; }
@@ -65,4 +66,4 @@ class TImageMapSurface : public TMapSurface {
   std::array<std::string, 3> fLabels;
 };
 
-}  // namespace quarvel::cli
+}  // namespace quarvel
