@@ -8,39 +8,24 @@
 #include <memory>
 #include <vector>
 
-#include "drive/low_level_drive.h"
+#include "drive/memory_drive.h"
 
 namespace {
 
 using quarvel::TLowLevelDrive;
 
-class TBenchDrive : public TLowLevelDrive {
- public:
-  explicit TBenchDrive(int64_t sectors) : fBytes(static_cast<size_t>(sectors) * 512) {
-    for (size_t i = 0; i < fBytes.size(); ++i) fBytes[i] = static_cast<uint8_t>(i * 7 + i / 512);
-    No = 0;
-  }
-  std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override { return nullptr; }
-  int64_t Total_Sectors() const override { return static_cast<int64_t>(fBytes.size() / 512); }
-  bool _Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) override {
-    std::memcpy(Buf, fBytes.data() + LBA * 512, static_cast<size_t>(Count) * 512);
-    ErrCode = 0;
-    return true;
-  }
-  bool _Write(int64_t, int32_t, const uint8_t*, uint16_t& ErrCode) override {
-    ErrCode = 0xFFFF;
-    return false;
-  }
-
- private:
-  std::vector<uint8_t> fBytes;
-};
+// The in-memory drive: the figures show the drive layer itself, not a device.
+std::vector<uint8_t> Bench_Bytes(int64_t sectors) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 512);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 512);
+  return bytes;
+}
 
 constexpr int64_t kSectors = 1 << 16;  // 32 MiB
 
 // The map's sweep: every sector in order, one transfer of 64 sectors per window.
 void BM_Read_Fast_Sweep(benchmark::State& state) {
-  TBenchDrive drive(kSectors);
+  quarvel::TMemoryDrive drive(Bench_Bytes(kSectors));
   const uint8_t* p = nullptr;
   uint16_t code = 0;
   for (auto _ : state) {
@@ -58,7 +43,7 @@ BENCHMARK(BM_Read_Fast_Sweep)->Unit(benchmark::kMillisecond);
 
 // A hit alone: sectors inside the current window.
 void BM_Read_Fast_Hit(benchmark::State& state) {
-  TBenchDrive drive(kSectors);
+  quarvel::TMemoryDrive drive(Bench_Bytes(kSectors));
   const uint8_t* p = nullptr;
   uint16_t code = 0;
   drive.Read_Fast(64, 1000, false, p, code);
@@ -74,7 +59,7 @@ BENCHMARK(BM_Read_Fast_Hit);
 
 // Sectors inside a filled cache buffer.
 void BM_Get_Read_Ptr_Hit(benchmark::State& state) {
-  TBenchDrive drive(kSectors);
+  quarvel::TMemoryDrive drive(Bench_Bytes(kSectors));
   uint16_t code = 0;
   drive.Get_Read_Ptr(1000, code);
   int64_t s = 1000;
@@ -88,7 +73,7 @@ BENCHMARK(BM_Get_Read_Ptr_Hit);
 
 // Every sector in order through the cache: a buffer fill every 64 sectors.
 void BM_Get_Read_Ptr_Sweep(benchmark::State& state) {
-  TBenchDrive drive(kSectors);
+  quarvel::TMemoryDrive drive(Bench_Bytes(kSectors));
   uint16_t code = 0;
   for (auto _ : state) {
     unsigned sum = 0;
@@ -101,7 +86,7 @@ BENCHMARK(BM_Get_Read_Ptr_Sweep)->Unit(benchmark::kMillisecond);
 
 // The viewer's byte access, byte after byte.
 void BM_GetByte(benchmark::State& state) {
-  TBenchDrive drive(kSectors);
+  quarvel::TMemoryDrive drive(Bench_Bytes(kSectors));
   int64_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(drive.GetByte(i));

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "drive/low_level_drive.h"
+#include "drive/memory_drive.h"
 #include "foundation/user_interaction.h"
 
 namespace {
@@ -19,35 +19,25 @@ uint8_t Byte_Of(int64_t sector, int offset) {
   return static_cast<uint8_t>(sector * 31 + offset * 7 + 3);
 }
 
-class TFuzzDrive : public TLowLevelDrive {
+// The in-memory drive, holding Byte_Of patterns; the drive layer must never ask it for sectors
+// outside the drive.
+class TFuzzDrive : public TMemoryDrive {
  public:
-  TFuzzDrive(int64_t sectors, std::set<int64_t> bad) : fSectors(sectors), fBad(std::move(bad)) {
-    No = 0;
+  TFuzzDrive(int64_t sectors, std::set<int64_t> bad) : TMemoryDrive(Pattern(sectors), "fuzz", 2) {
+    Fail_Reads(std::move(bad), 23);
   }
-  std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override { return nullptr; }
-  int64_t Total_Sectors() const override { return fSectors; }
   bool _Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) override {
-    if (LBA < 0 || Count < 0 || LBA + Count > fSectors) std::abort();
-    const auto bad = fBad.lower_bound(LBA);
-    if (bad != fBad.end() && *bad < LBA + Count) {
-      std::memset(Buf, 0xEE, static_cast<size_t>(Count) * 512);
-      ErrCode = 23;
-      Post_Error_Message(No, ioop_ReadLba, LBA, -1, -1, -1, Count, ErrCode);
-      return false;
-    }
-    for (int32_t s = 0; s < Count; ++s)
-      for (int i = 0; i < 512; ++i) Buf[s * 512 + i] = Byte_Of(LBA + s, i);
-    ErrCode = 0;
-    return true;
-  }
-  bool _Write(int64_t, int32_t, const uint8_t*, uint16_t& ErrCode) override {
-    ErrCode = 0xFFFF;
-    return false;
+    if (LBA < 0 || Count < 0 || LBA + Count > Total_Sectors()) std::abort();
+    return TMemoryDrive::_Read(LBA, Count, Buf, ErrCode);
   }
 
  private:
-  int64_t fSectors;
-  std::set<int64_t> fBad;
+  static std::vector<uint8_t> Pattern(int64_t sectors) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 512);
+    for (int64_t s = 0; s < sectors; ++s)
+      for (int i = 0; i < 512; ++i) bytes[static_cast<size_t>(s) * 512 + i] = Byte_Of(s, i);
+    return bytes;
+  }
 };
 
 // Answers every I/O error question from the input, silently.
