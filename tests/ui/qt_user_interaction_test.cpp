@@ -35,6 +35,10 @@ struct MessageCase {
   int result;
 };
 
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MessageBoxTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageBoxTest, ShowsButtonsInBitOrderAndReturnsTheResultOfThePressedOne) {
