@@ -1,0 +1,213 @@
+// Builds the demo disk with scripts/make-demo-image (real FAT12, FAT16, FAT32 and NTFS volumes
+// made by the Debian tools) and checks that the command line classifies their boot sectors,
+// directories and MFT the way it does the hand-made sectors of the other tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/cli_runner.h"
+#include "fixtures/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kSector = 512;
+
+// The script sits in the source tree; the build folder is either inside it or names it in
+// its CMakeCache.txt, so walk up from the command line program.
+fs::path Find_Script() {
+  const char* cli = std::getenv("QUARVEL_CLI");
+  if (!cli) return {};
+  for (fs::path dir = fs::absolute(cli).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (fs::exists(dir / "scripts" / "make-demo-image")) return dir / "scripts" / "make-demo-image";
+    std::ifstream cache(dir / "CMakeCache.txt");
+    for (std::string line; std::getline(cache, line);) {
+      const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+      if (line.rfind(key, 0) == 0) {
+        const fs::path script = fs::path(line.substr(key.size())) / "scripts" / "make-demo-image";
+        if (fs::exists(script)) return script;
+      }
+    }
+    if (dir == dir.root_path()) break;
+  }
+  return {};
+}
+
+uint32_t Le(const std::vector<uint8_t>& bytes, uint64_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes.at(at + static_cast<uint64_t>(i));
+  return v;
+}
+
+struct TPartition {
+  uint8_t type;
+  uint64_t start;
+  uint64_t sectors;
+};
+
+// Primary entries from the MBR, then the logical volumes by following the chain of extended
+// boot records, whose first entry is relative to its own record and whose link is relative to
+// the start of the extended partition.
+std::vector<TPartition> Read_Partitions(const std::vector<uint8_t>& disk) {
+  std::vector<TPartition> found;
+  uint64_t ext_start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t e = 446 + 16 * static_cast<uint64_t>(i);
+    const TPartition p{disk.at(e + 4), Le(disk, e + 8, 4), Le(disk, e + 12, 4)};
+    if (p.type == 0) continue;
+    found.push_back(p);
+    if (p.type == 0x05 || p.type == 0x0F) ext_start = p.start;
+  }
+  for (uint64_t ebr = ext_start, hops = 0; ebr != 0 && hops < 16; ++hops) {
+    const uint64_t base = ebr * kSector;
+    if (disk.at(base + 510) != 0x55 || disk.at(base + 511) != 0xAA) break;
+    found.push_back(
+        {disk.at(base + 446 + 4), ebr + Le(disk, base + 446 + 8, 4), Le(disk, base + 446 + 12, 4)});
+    const uint32_t next = Le(disk, base + 462 + 8, 4);
+    ebr = next == 0 ? 0 : ext_start + next;
+  }
+  return found;
+}
+
+class DemoImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path script = Find_Script();
+    if (script.empty()) {
+      fSkip = "scripts/make-demo-image not found above " +
+              std::string(std::getenv("QUARVEL_CLI") ? std::getenv("QUARVEL_CLI") : "(unset)");
+      return;
+    }
+    fFolder = new quarvel::testing::TTempFolder();
+    fImage = *fFolder / "demo.img";
+    const std::string err = *fFolder / "make.err";
+    const int raw =
+        std::system(("'" + script.string() + "' '" + fImage + "' 2>'" + err + "'").c_str());
+    std::ifstream err_stream(err);
+    const std::string message(std::istreambuf_iterator<char>(err_stream), {});
+    if (message.find("missing tool") != std::string::npos) {
+      fSkip = "demo image tools are not installed (scripts/install-deps): " + message;
+      return;
+    }
+    if (raw != 0) {
+      fFailure = "make-demo-image failed: " + message;
+      return;
+    }
+    // One read: byte by byte, 64 MiB take seconds in a sanitizer build.
+    fDisk.resize(fs::file_size(fImage));
+    std::ifstream(fImage, std::ios::binary)
+        .read(reinterpret_cast<char*>(fDisk.data()), static_cast<std::streamsize>(fDisk.size()));
+  }
+  static void TearDownTestSuite() {
+    delete fFolder;
+    fFolder = nullptr;
+    fDisk.clear();
+  }
+
+  void SetUp() override {
+    if (!fSkip.empty()) GTEST_SKIP() << fSkip;
+    ASSERT_TRUE(fFailure.empty()) << fFailure;
+  }
+
+  // The data-type cell (view 2) the command line gives one sector.
+  static int Data_Type_Cell(uint64_t sector) {
+    const auto run = quarvel::testing::Run_Cli("cells '" + fImage + "' --from " +
+                                               std::to_string(sector) + " --count 1");
+    EXPECT_EQ(0, run.status) << run.err;
+    std::istringstream line(run.out);
+    uint64_t at = 0;
+    int v0 = -1, v1 = -1, v2 = -1;
+    line >> at >> v0 >> v1 >> v2;
+    EXPECT_EQ(sector, at) << run.out;
+    return v2;
+  }
+
+  static inline std::string fSkip;
+  static inline std::string fFailure;
+  static inline quarvel::testing::TTempFolder* fFolder = nullptr;
+  static inline std::string fImage;
+  static inline std::vector<uint8_t> fDisk;
+};
+
+// Three primaries and an extended partition: an MBR has no room for five entries, so the NTFS
+// and the second FAT16 volume are logical.
+const TPartition kLayout[] = {
+    {0x01, 2048, 4096},     // FAT12
+    {0x06, 6144, 16384},    // FAT16
+    {0x0C, 22528, 69632},   // FAT32
+    {0x0F, 92160, 38912},   // extended
+    {0x07, 94208, 24576},   // NTFS, logical
+    {0x06, 120832, 10240},  // FAT16, logical
+};
+
+TEST_F(DemoImage, HasAnMbrWithThreePrimariesAndTwoLogicalVolumes) {
+  ASSERT_EQ(64u * 1024 * 1024, fDisk.size());
+  EXPECT_EQ(0x55, fDisk[510]);
+  EXPECT_EQ(0xAA, fDisk[511]);
+  const std::vector<TPartition> found = Read_Partitions(fDisk);
+  ASSERT_EQ(std::size(kLayout), found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE("partition " + std::to_string(i + 1));
+    EXPECT_EQ(kLayout[i].type, found[i].type);
+    EXPECT_EQ(kLayout[i].start, found[i].start);
+    EXPECT_EQ(kLayout[i].sectors, found[i].sectors);
+  }
+}
+
+TEST_F(DemoImage, EveryVolumeStartsWithABootSectorTheClassifierKnows) {
+  for (const TPartition& p : kLayout) {
+    if (p.type == 0x0F) continue;
+    SCOPED_TRACE("volume at " + std::to_string(p.start));
+    const uint64_t at = p.start * kSector;
+    EXPECT_EQ(0x55, fDisk.at(at + 510));
+    EXPECT_EQ(0xAA, fDisk.at(at + 511));
+    EXPECT_EQ(102, Data_Type_Cell(p.start));
+  }
+}
+
+TEST_F(DemoImage, FatRootDirectoriesAreDirectorySectors) {
+  for (const TPartition& p : kLayout) {
+    if (p.type != 0x01 && p.type != 0x06 && p.type != 0x0C) continue;
+    SCOPED_TRACE("FAT volume at " + std::to_string(p.start));
+    const uint64_t boot = p.start * kSector;
+    ASSERT_EQ(512u, Le(fDisk, boot + 11, 2));
+    const uint64_t per_cluster = fDisk.at(boot + 13);
+    const uint64_t reserved = Le(fDisk, boot + 14, 2);
+    const uint64_t fats = fDisk.at(boot + 16);
+    const uint64_t root_entries = Le(fDisk, boot + 17, 2);
+    uint64_t fat_sectors = Le(fDisk, boot + 22, 2);
+    if (fat_sectors == 0) fat_sectors = Le(fDisk, boot + 36, 4);
+    const uint64_t root_dir_sectors = (root_entries * 32 + 511) / 512;
+    const uint64_t first_data = p.start + reserved + fats * fat_sectors + root_dir_sectors;
+    const uint64_t root = p.type == 0x0C ? first_data + (Le(fDisk, boot + 44, 4) - 2) * per_cluster
+                                         : p.start + reserved + fats * fat_sectors;
+    // The root holds a label, three folders and a file: all in its first sector.
+    ASSERT_EQ('D', fDisk.at(root * kSector)) << "the volume label comes first";
+    const int cell = Data_Type_Cell(root);
+    EXPECT_TRUE(cell == 51 || cell == 77) << "cell " << cell;
+  }
+}
+
+TEST_F(DemoImage, NtfsMftStartIsAnMftEntry) {
+  const TPartition& ntfs = kLayout[4];
+  const uint64_t boot = ntfs.start * kSector;
+  ASSERT_EQ("NTFS    ", std::string(fDisk.begin() + static_cast<long>(boot) + 3,
+                                    fDisk.begin() + static_cast<long>(boot) + 11));
+  const uint64_t per_cluster = fDisk.at(boot + 13);
+  uint64_t mft_cluster = 0;
+  for (int i = 7; i >= 0; --i) mft_cluster = (mft_cluster << 8) | fDisk.at(boot + 0x30 + i);
+  const uint64_t mft = ntfs.start + mft_cluster * per_cluster;
+  ASSERT_EQ('F', fDisk.at(mft * kSector)) << "FILE record";
+  EXPECT_EQ(204, Data_Type_Cell(mft));
+}
+
+}  // namespace
