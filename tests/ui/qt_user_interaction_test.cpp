@@ -26,6 +26,18 @@ using test::Click;
 using test::Shown_Captions;
 using test::When_Modal_Shown;
 
+// Answers the next modal dialog: clicks the button captioned Press, or Escape when Press is
+// empty, and keeps the captions the dialog showed in Shown.
+void Answer_Next_Modal(const QString& Press, QStringList& Shown) {
+  When_Modal_Shown([&Shown, Press](QWidget* dialog) {
+    Shown = Shown_Captions(dialog);
+    if (Press.isEmpty())
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+      Click(dialog, Press);
+  });
+}
+
 struct MessageCase {
   const char* name;
   TMsgDlgButtons buttons;
@@ -50,13 +62,7 @@ TEST_P(MessageBoxTest, ShowsButtonsInBitOrderAndReturnsTheResultOfThePressedOne)
   request.Buttons = c.buttons;
   request.AllCaption = c.all_caption;
   QStringList shown;
-  When_Modal_Shown([&](QWidget* dialog) {
-    shown = Shown_Captions(dialog);
-    if (c.press.isEmpty())
-      QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-      Click(dialog, c.press);
-  });
+  Answer_Next_Modal(c.press, shown);
   EXPECT_EQ(ui.Message_Box(request), c.result);
   EXPECT_EQ(shown, c.captions);
 }
@@ -177,13 +183,7 @@ TEST_F(ErrorDialogTest, ButtonsOfEachSetGiveTheirResults) {
     SCOPED_TRACE(c.press.toStdString());
     request.Buttons = c.buttons;
     QStringList shown;
-    When_Modal_Shown([&](QWidget* dialog) {
-      shown = Shown_Captions(dialog);
-      if (c.press.isEmpty())
-        QTest::keyClick(dialog, Qt::Key_Escape);
-      else
-        Click(dialog, c.press);
-    });
+    Answer_Next_Modal(c.press, shown);
     EXPECT_EQ(ui.Error_Dialog(request), c.result);
     EXPECT_EQ(shown, c.buttons == 0x68 ? set68 : setC8);
   }
