@@ -69,6 +69,14 @@ int THeadlessInteraction::Error_Dialog(const TErrorDialogRequest& request) {
   return mrCancel;
 }
 
+bool TUserInteraction::File_Dialog_Multi(const TFileDialogRequest& request,
+                                         std::vector<std::string>& chosen) {
+  std::string one;
+  if (!File_Dialog(request, one)) return false;
+  chosen = {one};
+  return true;
+}
+
 bool THeadlessInteraction::File_Dialog(const TFileDialogRequest& request, std::string&) {
   std::cerr << request.Title << ": no one to choose a file; cancelled\n";
   return false;

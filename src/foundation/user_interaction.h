@@ -74,11 +74,12 @@ struct TErrorDialogRequest {
 struct TFileDialogRequest {
   bool Save = false;  // a save dialog, else an open dialog
   std::string Title;
-  std::string Folder;      // where the dialog starts
-  std::string FileName;    // preset name
-  std::string DefaultExt;  // without the dot; save dialogs only
-  std::string Filter;      // "Description|pattern|Description|pattern"
-  bool MustExist = false;  // the chosen file must exist (open dialogs)
+  std::string Folder;        // where the dialog starts
+  std::string FileName;      // preset name
+  std::string DefaultExt;    // without the dot; save dialogs only
+  std::string Filter;        // "Description|pattern|Description|pattern"
+  bool MustExist = false;    // the chosen file must exist (open dialogs)
+  bool MultiSelect = false;  // several files may be chosen (open dialogs, File_Dialog_Multi)
 };
 
 class TUserInteraction {
@@ -96,6 +97,10 @@ class TUserInteraction {
   virtual void Beep() = 0;
   // A file dialog; true with the chosen path, false when the user cancelled.
   virtual bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) = 0;
+  // A file dialog that may answer several files (request.MultiSelect); true with at least one
+  // path. Implementations that can only choose one file answer through File_Dialog.
+  virtual bool File_Dialog_Multi(const TFileDialogRequest& request,
+                                 std::vector<std::string>& chosen);
   // The wait window of long runs: shows Text with the progress bar at Progress (0..100; -1
   // hides the bar); Width -1 sizes the window to the text. Lets queued events run.
   virtual void Show_Wait(const std::string& Text, int Progress, int Width) = 0;

@@ -221,6 +221,23 @@ bool TQtUserInteraction::File_Dialog(const TFileDialogRequest& request, std::str
   return true;
 }
 
+bool TQtUserInteraction::File_Dialog_Multi(const TFileDialogRequest& request,
+                                           std::vector<std::string>& chosen) {
+  if (request.Save || !request.MultiSelect)
+    return TUserInteraction::File_Dialog_Multi(request, chosen);
+  QFileDialog dialog(fMainWindow, Q(request.Title), Q(request.Folder));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (!request.Filter.empty()) dialog.setNameFilter(Qt_File_Filter(request.Filter));
+  if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(Q(request.DefaultExt));
+  if (!request.FileName.empty()) dialog.selectFile(Q(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  chosen.clear();
+  for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
+  return true;
+}
+
 void TQtUserInteraction::Show_Wait(const std::string& Text, int Progress, int Width) {
   if (!fMainWindow) return;
   if (!fWait) fWait = std::make_unique<Tf_plwait2>();

@@ -44,6 +44,8 @@ class TQtUserInteraction : public QObject, public TUserInteraction {
   void Process_Messages() override;
   void Beep() override;
   bool File_Dialog(const TFileDialogRequest& request, std::string& chosen) override;
+  bool File_Dialog_Multi(const TFileDialogRequest& request,
+                         std::vector<std::string>& chosen) override;
   void Show_Wait(const std::string& Text, int Progress, int Width) override;
   void Hide_Wait() override;
   void Enable_Main_Window(bool Enabled) override;

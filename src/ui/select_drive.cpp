@@ -1,0 +1,154 @@
+#include "ui/select_drive.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "drive/drive_list.h"
+#include "drive/low_level_drive.h"
+#include "drive/recent_images.h"
+#include "foundation/format.h"
+#include "foundation/notify.h"
+
+namespace quarvel {
+
+namespace {
+
+constexpr int kDriveRole = Qt::UserRole;
+
+bool Is_Image_Kind(int Kind) {
+  return Kind == 2 || Kind == 3;
+}
+
+// Keeps the list from repainting while it is rebuilt, also when the rebuild throws.
+class TUpdatesSuspended {
+ public:
+  explicit TUpdatesSuspended(QWidget* widget) : fWidget(widget) {
+    fWidget->setUpdatesEnabled(false);
+  }
+  ~TUpdatesSuspended() { fWidget->setUpdatesEnabled(true); }
+  TUpdatesSuspended(const TUpdatesSuspended&) = delete;
+  TUpdatesSuspended& operator=(const TUpdatesSuspended&) = delete;
+
+ private:
+  QWidget* fWidget;
+};
+
+}  // namespace
+
+std::string Drive_Item_Text(const TLowLevelDrive& Drive) {
+  return Format("%s (%s %s)", {Drive.Info_Drive_Letter(), Drive.Info_Drive_Typ(), Drive.Info_GB()});
+}
+
+Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Select drive"));
+  fDrives = new QListWidget(this);
+  fDrives->setObjectName(QStringLiteral("LB_Drives"));
+  fDrives->setFrameShape(QFrame::NoFrame);
+  fDrives->setSelectionMode(QAbstractItemView::SingleSelection);
+  fDrives->setUniformItemSizes(true);
+  fDrives->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(kItemHeight));
+
+  fOk = new QPushButton(QStringLiteral("&Ok"), this);
+  fOk->setDefault(true);
+  auto* image = new QPushButton(QStringLiteral("&Image..."), this);
+  auto* clear = new QPushButton(QStringLiteral("Clear imgs"), this);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* button : {fOk, image, clear, cancel}) {
+    button->setAutoDefault(button == fOk);
+    buttons->addWidget(button);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 4);
+  layout->addWidget(fDrives, 1);
+  layout->addLayout(buttons);
+  resize(kClientWidth, kClientHeight);
+
+  connect(fOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(image, &QPushButton::clicked, this, &Tf_select_drive::Button_ImageClick);
+  connect(clear, &QPushButton::clicked, this, &Tf_select_drive::Button_ClearImagesClick);
+  connect(fDrives, &QListWidget::itemDoubleClicked, this, &Tf_select_drive::LB_DrivesDblClick);
+  FormCreate();
+}
+
+void Tf_select_drive::FormCreate() {
+  fImageRequest.Title = "Select file to open as a drive...";
+  fImageRequest.DefaultExt = "img";
+  fImageRequest.Filter =
+      "Images (*.img, *.imc, *.imz, *.vim)|*.img;*.imc;*.imz;*.vim|All files (*.*)|*.*";
+  fImageRequest.MustExist = true;
+  fImageRequest.MultiSelect = true;
+}
+
+TLowLevelDrive* Tf_select_drive::Item_Drive(int Row) const {
+  const QListWidgetItem* item = fDrives->item(Row);
+  if (item == nullptr) return nullptr;
+  return reinterpret_cast<TLowLevelDrive*>(item->data(kDriveRole).value<quintptr>());
+}
+
+TLowLevelDrive* Tf_select_drive::Select_Drive(TDriveList* DList, TLowLevelDrive* CurrentDrive) {
+  Fill_Drive_List(DList, CurrentDrive);
+  if (parentWidget() != nullptr)
+    move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
+  if (exec() != QDialog::Accepted) return nullptr;
+  const QList<QListWidgetItem*> selected = fDrives->selectedItems();
+  if (selected.isEmpty()) return nullptr;
+  return Item_Drive(fDrives->row(selected.first()));
+}
+
+void Tf_select_drive::Fill_Drive_List(TDriveList* DList, TLowLevelDrive* Drive) {
+  TUpdatesSuspended suspended(fDrives);
+  fDList = DList;
+  fDrives->clear();
+  if (DList == nullptr) return;
+  const QString wanted =
+      Drive != nullptr ? QString::fromStdString(Drive->Info_Drive_Letter()) : QString();
+  for (int i = 0; i < DList->Count(); ++i) {
+    TLowLevelDrive* drive = DList->Get(i);
+    if (drive == nullptr) continue;
+    auto* item = new QListWidgetItem(QString::fromStdString(Drive_Item_Text(*drive)), fDrives);
+    item->setData(kDriveRole, QVariant::fromValue(reinterpret_cast<quintptr>(drive)));
+    if (Drive != nullptr &&
+        QString::fromStdString(drive->Info_Drive_Letter()).compare(wanted, Qt::CaseInsensitive) ==
+            0) {
+      fDrives->setCurrentItem(item);
+      item->setSelected(true);
+    }
+  }
+}
+
+void Tf_select_drive::LB_DrivesDblClick() {
+  fOk->click();
+}
+
+void Tf_select_drive::Button_ImageClick() {
+  std::vector<std::string> files;
+  if (!User_Interaction().File_Dialog_Multi(fImageRequest, files)) return;
+  if (fDList == nullptr) Raise_Notify("DList is nil in Tf_select_drive");
+  TLowLevelDrive* select = nullptr;
+  const QList<QListWidgetItem*> selected = fDrives->selectedItems();
+  if (!selected.isEmpty()) select = Item_Drive(fDrives->row(selected.first()));
+  for (const std::string& file : files) {
+    TLowLevelDrive* drive = fDList->Get_Drive(file);
+    if (drive == nullptr) continue;
+    select = drive;
+    if (Is_Image_Kind(drive->DriveKind()))
+      Remember_Recent_Image(drive->Info_Drive_Letter_Without_Colon());
+  }
+  Fill_Drive_List(fDList, select);
+}
+
+void Tf_select_drive::Button_ClearImagesClick() {
+  for (int row = fDrives->count() - 1; row >= 0; --row) {
+    const TLowLevelDrive* drive = Item_Drive(row);
+    if (drive != nullptr && Is_Image_Kind(drive->DriveKind())) delete fDrives->takeItem(row);
+  }
+  Write_Recent_Images("");
+}
+
+}  // namespace quarvel
