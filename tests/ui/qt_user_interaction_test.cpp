@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -295,6 +297,39 @@ TEST(FileDialog, SaveDialogAddsTheDefaultSuffixAndCancelGivesFalse) {
   chosen = "unchanged";
   EXPECT_FALSE(ui.File_Dialog(request, chosen));
   EXPECT_EQ(chosen, "unchanged");
+}
+
+TEST(FileDialog, MultiSelectAnswersEveryChosenExistingFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"a.img", "b.img"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TQtUserInteraction ui;
+  TFileDialogRequest request;
+  request.Title = "Open images";
+  request.Folder = folder.path().toStdString();
+  request.MustExist = true;
+  request.MultiSelect = true;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  When_Modal_Shown([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    mode = files->fileMode();
+    auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText("\"a.img\" \"b.img\"");
+    static_cast<QDialog*>(files)->accept();
+  });
+  std::vector<std::string> chosen;
+  ASSERT_TRUE(ui.File_Dialog_Multi(request, chosen));
+  EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+  EXPECT_EQ(chosen, (std::vector<std::string>{folder.filePath("a.img").toStdString(),
+                                              folder.filePath("b.img").toStdString()}));
+
+  When_Modal_Shown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_FALSE(ui.File_Dialog_Multi(request, chosen));
 }
 
 TEST(EscapeKey, IsDownBetweenPressAndRelease) {
