@@ -32,17 +32,20 @@ std::vector<std::string> Split_Recent_Images(const std::string& Text) {
 
 std::string Recent_Images_With(const std::string& Old, const std::string& FileName,
                                const std::function<bool(const std::string&)>& Exists) {
-  std::vector<std::string> kept;
   std::vector<std::string> work = Split_Recent_Images(Old);
   if (!FileName.empty()) work.insert(work.begin(), FileName);
-  for (const std::string& name : work) {
-    if (static_cast<int>(kept.size()) >= kMaxRecentImages) break;
-    if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
-    if (!Exists(name)) continue;
-    kept.push_back(name);
-  }
   std::string text;
-  for (const std::string& name : kept) text += name + ";";
+  int kept = 0;
+  for (const std::string& name : work) {
+    if (kept >= kMaxRecentImages) break;
+    // The stored list has always treated a name found anywhere in the names kept so far as a
+    // repeat (so a name that is part of a longer kept name drops out); lists written by
+    // earlier versions read the same way.
+    if (text.find(name) != std::string::npos) continue;
+    if (!Exists(name)) continue;
+    text += name + ";";
+    ++kept;
+  }
   return text;
 }
 

@@ -135,10 +135,8 @@ void Tf_select_drive::Button_ImageClick() {
   if (!selected.isEmpty()) select = Item_Drive(fDrives->row(selected.first()));
   for (const std::string& file : files) {
     TLowLevelDrive* drive = fDList->Get_Drive(file);
-    if (drive == nullptr) continue;
-    select = drive;
-    if (Is_Image_Kind(drive->DriveKind()))
-      Remember_Recent_Image(drive->Info_Drive_Letter_Without_Colon());
+    // The recent-image list changes when the window takes a drive, not when one is opened here.
+    if (drive != nullptr) select = drive;
   }
   Fill_Drive_List(fDList, select);
 }

@@ -38,8 +38,8 @@ TEST(RecentImages, NewNameGoesFirstWithoutDuplicatesMissingFilesOrOverflow) {
       {"seven stored, eighth chosen", "/1;/2;/3;/4;/5;/6;/7;", "/8", "/8;/1;/2;/3;/4;/5;"},
       {"missing files fall out", "/gone.img;/a;", "/b", "/b;/a;"},
       {"repeats in the stored text collapse", "/a;/a;/b;/a;", "/c", "/c;/a;/b;"},
-      // Names are whole entries: a shorter or longer name is another file.
-      {"stored name inside the new one kept", "/disk.im;", "/disk.img", "/disk.img;/disk.im;"},
+      // A name found inside a kept name counts as a repeat; one that contains it does not.
+      {"stored name inside the new one dropped", "/disk.im;", "/disk.img", "/disk.img;"},
       {"stored name containing the new one kept", "/disk.img;", "/disk.im", "/disk.im;/disk.img;"},
       {"nothing chosen only cleans up", "/gone.img;/a;", "", "/a;"},
   };

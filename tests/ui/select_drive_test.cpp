@@ -131,7 +131,7 @@ TEST_F(SelectDrive, DoubleClickActsAsOk) {
   EXPECT_EQ(disk, form.Select_Drive(&list, volume));
 }
 
-TEST_F(SelectDrive, ImageButtonOpensChosenFilesSelectsTheLastAndRemembersThem) {
+TEST_F(SelectDrive, ImageButtonOpensChosenFilesAndSelectsTheLast) {
   TScriptedInteraction ui;
   for (const char* name : {"a.img", "b.img", "c.img"})
     Write_File(folder / name, Numbered_Sectors(4));
@@ -141,7 +141,7 @@ TEST_F(SelectDrive, ImageButtonOpensChosenFilesSelectsTheLastAndRemembersThem) {
   ASSERT_EQ(6, list.Count());
   EXPECT_EQ(6, form.LB_Drives()->count());
   EXPECT_EQ(list.DriveLetter_To_LLDrive(folder / "c.img:"), Selected(form));
-  EXPECT_EQ(folder / "c.img;" + folder / "b.img;" + folder / "a.img;", Read_Recent_Images());
+  EXPECT_EQ("", Read_Recent_Images());  // the window remembers what it takes, not the dialog
   ASSERT_EQ(1u, ui.FileDialogs.size());
   EXPECT_EQ("Select file to open as a drive...", ui.FileDialogs[0].Title);
 
@@ -150,7 +150,6 @@ TEST_F(SelectDrive, ImageButtonOpensChosenFilesSelectsTheLastAndRemembersThem) {
   form.Button_ImageClick();
   EXPECT_EQ(6, list.Count());
   EXPECT_EQ(list.DriveLetter_To_LLDrive(folder / "a.img:"), Selected(form));
-  EXPECT_EQ(folder / "a.img;" + folder / "c.img;" + folder / "b.img;", Read_Recent_Images());
 
   // Cancel changes nothing and keeps the selection.
   ui.Answer_File(std::nullopt);
