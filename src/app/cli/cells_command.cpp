@@ -26,9 +26,7 @@ int Run_Cells(std::vector<std::string> args) {
   if (!drive.Is_Open()) return 1;
 
   const int64_t total = drive.Total_Sectors();
-  const int64_t start = std::min(from, total);
-  int64_t end = total;
-  if (count_option && *count_option < total - start) end = start + *count_option;
+  const auto [start, end] = Clip_Sector_Range(from, count_option, total);
 
   // The entropy of the sector after the current one, carried to the next step.
   bool have_next = false;

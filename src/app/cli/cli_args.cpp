@@ -1,5 +1,6 @@
 #include "app/cli/cli_args.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quarvel::cli {
@@ -36,6 +37,12 @@ std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const s
   const auto value = Parse_Count(*text);
   if (!value) throw TUsageError{name + " expects a non-negative whole number, not '" + *text + "'"};
   return value;
+}
+
+TSectorRange Clip_Sector_Range(int64_t From, std::optional<int64_t> Count, int64_t Total) {
+  const int64_t start = std::min(From, Total);
+  const int64_t end = Count && *Count < Total - start ? start + *Count : Total;
+  return {start, end};
 }
 
 }  // namespace quarvel::cli

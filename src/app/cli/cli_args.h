@@ -22,4 +22,12 @@ std::optional<std::string> Take_Option(std::vector<std::string>& args, const std
 // Takes a non-negative number option, raising TUsageError for a malformed one.
 std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name);
 
+// The sectors [Start, End) that --from and --count pick from a drive of Total sectors, clipped
+// to the drive.
+struct TSectorRange {
+  int64_t Start;
+  int64_t End;
+};
+TSectorRange Clip_Sector_Range(int64_t From, std::optional<int64_t> Count, int64_t Total);
+
 }  // namespace quarvel::cli

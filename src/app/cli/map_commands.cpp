@@ -67,9 +67,7 @@ int Run_Values(std::vector<std::string> args, TConsoleInteraction& console) {
   TColors colors(&drive, kViewCount);
   if (qvd) colors.Load_Data(*qvd);
 
-  const int64_t total = drive.Total_Sectors();
-  const int64_t start = std::min(from, total);
-  const int64_t end = count && *count < total - start ? start + *count : total;
+  const auto [start, end] = Clip_Sector_Range(from, count, drive.Total_Sectors());
   for (int64_t sector = start; sector < end; ++sector)
     std::printf("%u\n", unsigned{colors.Get_Item(sector, view)});
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -102,7 +100,7 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
   if (!width || !height || *width < 1 || *height < 1 || *width > 65536 || *height > 65536)
     throw TUsageError{"--width and --height (1 to 65536 pixels) are required"};
   const int64_t scale = Take_Count_Option(args, "--scale").value_or(1);
-  if (scale < 1 || scale > 65536) throw TUsageError{"--scale must be at least 1"};
+  if (scale < 1 || scale > 65536) throw TUsageError{"--scale must be 1 to 65536"};
   const int64_t row = Take_Count_Option(args, "--row").value_or(0);
   const bool miniature = Take_Flag(args, "--miniature");
   const auto output = Take_Option(args, "-o");
