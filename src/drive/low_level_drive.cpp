@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "drive/part_list.h"
+#include "drive/partition_table_parser.h"
 #include "drive/sector_digest.h"
 #include "engine/sector_statistics.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/list64.h"
 #include "foundation/log.h"
 #include "foundation/messages.h"
 #include "foundation/options_store.h"
@@ -567,8 +570,10 @@ std::string TLowLevelDrive::Details_Text(bool Html, const std::string& Heading) 
   Info_Details_QVX_Table(rows);
   const std::string bold_on = Html ? "<b>" : "";
   const std::string bold_off = Html ? "</b>" : "";
-  return "<isep>" + bold_on + Heading + bold_off + (Html ? "<br>" : "\r\n") +
-         Layout_Table(Html, "Segoe UI", 10, rows, 0, 2, 10);
+  std::string text = "<isep>" + bold_on + Heading + bold_off + (Html ? "<br>" : "\r\n") +
+                     Layout_Table(Html, "Segoe UI", 10, rows, 0, 2, 10);
+  if (PartList) text += (Html ? "<br>" : "\r\n") + PartList->Info_Details_QVX(Html, Tlt());
+  return text;
 }
 
 std::string TLowLevelDrive::Info_Error_Code(uint16_t ErrCode) const {
@@ -613,8 +618,30 @@ std::string TLowLevelDrive::Info_Error_Code(uint16_t ErrCode) const {
   return std::string(text) + " (" + Int_To_Str(ErrCode) + ")";
 }
 
-TPartList* TLowLevelDrive::Get_Part_List(bool, bool) {
-  return nullptr;
+TPartList* TLowLevelDrive::Get_Part_List(bool AFlattened, bool SuppressExtended) {
+  if (PartList) return PartList.get();
+  PartList = std::make_unique<TPartList>();
+  Flattened = AFlattened;
+  TPartitionTableParser(*this, *PartList, AFlattened, SuppressExtended,
+                        [this](const std::string& Line) { Log(Line); })
+      .Parse();
+  return PartList.get();
+}
+
+std::unique_ptr<TList64> TLowLevelDrive::Get_Part_List_BootSectors() {
+  auto starts = std::make_unique<TList64>();
+  if (const TPartList* list = Get_Part_List(true, false))
+    for (int i = 0; i < list->Count(); ++i) starts->Add(list->Get_PartItem(i)->StartSector);
+  return starts;
+}
+
+int TLowLevelDrive::Partition_Count() const {
+  return PartList ? PartList->Count() : 0;
+}
+
+TPartItem* TLowLevelDrive::Get_Partition(int i) const {
+  if (!PartList || i < 0 || i >= PartList->Count()) return nullptr;
+  return PartList->Get_PartItem(i);
 }
 
 std::string TLowLevelDrive::Info_Mapping() const {

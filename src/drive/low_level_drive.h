@@ -25,6 +25,8 @@
 namespace quarvel {
 
 class TLowLevelDrive;
+class TList64;
+class TPartItem;
 class TPartList;
 
 // How Write treats a drive. Program-wide and read-only unless a caller that creates images (or
@@ -152,7 +154,10 @@ class TLowLevelDrive {
   virtual std::string Info_Details_QVX(bool Html);
   // Text of a drive error code + " (code)"; subclasses try their own table first.
   virtual std::string Info_Error_Code(uint16_t ErrCode) const;
-  // Partition lists come with the partition-table code; until then no drive has one.
+  // The drive's partitions, read from its partition tables on the first call and kept; later
+  // calls return the same list whatever they ask for. Flattened leaves out the links of
+  // extended boot records; SuppressExtended then also the container entries of the master
+  // table. Owned by the drive.
   virtual TPartList* Get_Part_List(bool AFlattened, bool SuppressExtended);
   virtual std::string Info_Mapping() const;
   virtual void LogIt(const LogMsgProc& MsgProc);
@@ -178,6 +183,14 @@ class TLowLevelDrive {
   bool Read_Via_Get_Read_Ptr(int64_t LBAStart, int32_t Count, uint8_t* Buf, uint16_t& ErrCode);
 
   int64_t Get_Window_Sectors() const;
+
+  // The start sector of every partition of the flattened list (built if need be), in list
+  // order: where the boot sectors of the drive's volumes are.
+  std::unique_ptr<TList64> Get_Part_List_BootSectors();
+  // Of the list built so far: its number of items (0 without a list) and item i (nullptr
+  // without that item).
+  int Partition_Count() const;
+  TPartItem* Get_Partition(int i) const;
 
   // CRC-32 from $FFFFFFFF without final inversion over FromSec..ToSec (FromSec only for
   // ToSec = -1); unreadable sectors are skipped.
@@ -239,8 +252,9 @@ class TLowLevelDrive {
   // A diagnostic line: to the log callback when there is one, else to the program log.
   void Log(const std::string& Line) const;
   // "<isep>" + Heading (bold when Html) + a line break + the rows of Info_Details_QVX_Table as a
-  // two-column table ("Segoe UI", 10 points, no indent, 10-pixel gap): the frame of the drive
-  // classes' detail texts.
+  // two-column table ("Segoe UI", 10 points, no indent, 10-pixel gap), then, once the partition
+  // list has been built, a line break and its details: the frame of the drive classes' detail
+  // texts.
   std::string Details_Text(bool Html, const std::string& Heading);
   // LBA of a cylinder/head/sector address under Geo (sectors count from 1).
   int64_t CHS_To_LBA(int64_t C, int64_t H, int64_t S) const;
@@ -262,6 +276,7 @@ class TLowLevelDrive {
   int64_t FastCacheStart = -1;
   LogMsgProc LogProc;
   bool Flattened = false;
+  std::unique_ptr<TPartList> PartList;
   int64_t fCurrentSector = 0;
   std::vector<std::string> BootSearchRanges;
   int64_t BadReadWriteAttempts = 0;

@@ -30,7 +30,6 @@ std::string TCustomImageDrive::Info() const {
 }
 
 std::string TCustomImageDrive::Info_Details_QVX(bool Html) {
-  // Partition lists join the detail text with the partition-table code.
   return Details_Text(Html, Info_Drive_Letter_Without_Colon() + " (" + Info_XX() + ")");
 }
 
