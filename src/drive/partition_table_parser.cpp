@@ -41,6 +41,12 @@ bool Is_Valid_Table(const uint8_t* Sector) {
   return true;
 }
 
+// A chain cut at its depth limit, or a parse that ran out of tables.
+class EChainTooLong : public ENotifyException {
+ public:
+  using ENotifyException::ENotifyException;
+};
+
 int Decimal_Digits(int64_t n) {
   int digits = 1;
   for (; n >= 10; n /= 10) ++digits;
@@ -80,10 +86,15 @@ void TPartitionTableParser::Parse() {
 }
 
 void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
-  if (Path >= kMaxPath || fTablesRead >= kMaxTables)
-    throw ENotifyException(
+  const bool out_of_tables = fTablesRead >= kMaxTables;
+  if (Path >= kMaxPath || out_of_tables) {
+    // Only links that lead in circles get here. Running out of tables ends the whole parse:
+    // a web of such links would otherwise ask about every one of its dead ends.
+    if (out_of_tables) fCancelled = true;
+    throw EChainTooLong(
         Format("Extended partition chain is too long (%d) on drive %s", {Path, Drive_Name()}) +
         " (XR#2976)");
+  }
   ++fTablesRead;
   TSector table;
   uint16_t code = 0;
@@ -122,8 +133,15 @@ void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
 
 TPartitionTableParser::TChoice TPartitionTableParser::Ask(const std::exception& E) {
   if (const auto* own = dynamic_cast<const ENotifyException*>(&E)) {
+    const bool too_long = dynamic_cast<const EChainTooLong*>(&E) != nullptr;
+    // A loop meets its depth limit once per way round; one answer covers them all.
+    if (too_long && fIgnoreTooLong) {
+      if (fLog) fLog("Ignored: " + own->Message());
+      return TChoice::Ignore;
+    }
     const int answer =
         Show_Message(own->Message(), TMsgDlgType::mtError, mbCancel | mbRetry | mbIgnore);
+    if (too_long && answer == mrIgnore) fIgnoreTooLong = true;
     return answer == mrRetry    ? TChoice::Retry
            : answer == mrIgnore ? TChoice::Ignore
                                 : TChoice::Cancel;
@@ -139,7 +157,11 @@ void TPartitionTableParser::Parse_Entry(const TMbrEntry& Entry, int Index, int64
   const bool add = container || Entry.Type == kGptProtectiveType
                        ? !fFlattened || (Path == 0 && !fSuppressExtended)
                        : true;
-  const int64_t start = static_cast<int64_t>(Entry.Start) + TableSector;
+  // In an extended boot record a data entry counts from the record itself, a link from the
+  // start of the outermost extended partition; the link's item and the table it leads to are
+  // the same sectors.
+  const int64_t base = container && Path > 0 ? fExtendedBase : TableSector;
+  const int64_t start = static_cast<int64_t>(Entry.Start) + base;
   if (add) {
     TSector boot;
     uint16_t code = 0;
@@ -157,12 +179,8 @@ void TPartitionTableParser::Parse_Entry(const TMbrEntry& Entry, int Index, int64
                        Path > 0, boot.data(), &fDrive, fDrive.Get_No(), Drive_Name(), desc, "");
   }
   if (container) {
-    if (Path == 0) {
-      fExtendedBase = Entry.Start;
-      Parse_Table(start, Path * 10 + Index);
-    } else {
-      Parse_Table(static_cast<int64_t>(Entry.Start) + fExtendedBase, Path * 10 + Index);
-    }
+    if (Path == 0) fExtendedBase = Entry.Start;
+    Parse_Table(start, Path * 10 + Index);
   } else if (Entry.Type == kGptProtectiveType && Path == 0) {
     Parse_GPT(start);
   }

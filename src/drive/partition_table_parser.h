@@ -71,6 +71,8 @@ class TPartitionTableParser {
   int fTablesRead = 0;
   // Set once the user cancelled: the outer levels pass the failure on without asking again.
   bool fCancelled = false;
+  // Set once the user let a chain be cut at its depth limit.
+  bool fIgnoreTooLong = false;
 };
 
 }  // namespace quarvel
