@@ -88,8 +88,9 @@ void TPartitionTableParser::Parse() {
 void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
   const bool out_of_tables = fTablesRead >= kMaxTables;
   if (Path >= kMaxPath || out_of_tables) {
-    // Only links that lead in circles get here. Running out of tables ends the whole parse:
-    // a web of such links would otherwise ask about every one of its dead ends.
+    // Chains deeper than 18 records get here, in practice links that lead in circles. Running
+    // out of tables ends the whole parse: a web of such links would otherwise ask about every
+    // one of its dead ends.
     if (out_of_tables) fCancelled = true;
     throw EChainTooLong(
         Format("Extended partition chain is too long (%d) on drive %s", {Path, Drive_Name()}) +
