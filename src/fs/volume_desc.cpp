@@ -69,7 +69,10 @@ TVolumeDesc::TVolumeDesc(TLowLevelDrive* ADrive, int64_t BootSector, const uint8
     RootDirCluster = 0;
     SecsInVolume = Fat_Total_Sectors(b);
     Name = "BOOT16";
-  } else if (const TNtBoot nt = Read_NtBoot(b); Is_Ntfs_Plausible(nt)) {
+  } else if (const TNtBoot nt = Read_NtBoot(b);
+             Is_Ntfs_Boot_Sector_Quick(b) && Is_Ntfs_Plausible(nt)) {
+    // The name is checked too: without it the bytes of a FAT32 boot sector that failed the
+    // FAT32 test (1 sector per cluster) pass for a plausible NTFS geometry.
     FS = 7;
     ClusterSize = Ntfs_Spc512(nt);
     Cluster0 = Sector0;
