@@ -14,6 +14,8 @@ namespace quarvel {
 
 namespace {
 
+constexpr int64_t kMaxBootSector = int64_t{1} << 48;
+
 [[noreturn]] void Range_Error() {
   throw ERangeError("Range check error");
 }
@@ -32,7 +34,9 @@ bool Valid_Cluster_Size(int64_t Size) {
 
 TVolumeDesc::TVolumeDesc(TLowLevelDrive* ADrive, int64_t BootSector, const uint8_t* P)
     : Sector0(BootSector), Drive(ADrive) {
-  if (BootSector < 0) throw EAbort("Operation aborted");
+  // No drive reaches 2^48 sectors (128 PiB); the limit keeps every sum of fields far from
+  // overflowing for any number a caller passes with a sector of its own.
+  if (BootSector < 0 || BootSector > kMaxBootSector) throw EAbort("Operation aborted");
   if (P == nullptr) {
     uint16_t code = 0;
     if (Drive != nullptr) P = Drive->Get_Read_Ptr(Sector0, code);

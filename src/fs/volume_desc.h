@@ -19,14 +19,16 @@ class TLowLevelDrive;
 class TVolumeDesc {
  public:
   // Describes the volume whose boot sector is sector BootSector of ADrive. P holds the 512
-  // bytes of that sector, or is nullptr to read it from ADrive (which may then not be nullptr).
+  // bytes of that sector; when it is nullptr the sector is read from ADrive. An NTFS boot
+  // sector must carry the name "NTFS" besides a plausible geometry.
   //
   // A sector that cannot be read or is no FAT or NTFS boot sector throws EAbort (silent). A
   // cluster size that is no power of two up to 128 throws ENotifyException "Cannot create
   // volume information"; an NTFS cluster beyond 255 sectors ERangeError.
   //
   // BootSector is a full 64-bit sector number: volumes beyond 2^31 sectors are described where
-  // they are, not at their number's low 32 bits. A negative number is never a boot sector.
+  // they are, not at their number's low 32 bits. A negative number, or one beyond 2^48, is
+  // never a boot sector.
   TVolumeDesc(TLowLevelDrive* ADrive, int64_t BootSector, const uint8_t* P = nullptr);
 
   // First sector of cluster Cl; ERangeError when that does not fit 32 bits.

@@ -195,6 +195,9 @@ TEST(TVolumeDesc, ReadsTheBootSectorFromTheDriveWhenNotHandedOne) {
   EXPECT_THROW(TVolumeDesc(&drive, 200), EAbort) << "beyond the drive";
   EXPECT_THROW(TVolumeDesc(&drive, -1), EAbort);
   EXPECT_THROW(TVolumeDesc(nullptr, 5), EAbort) << "nothing to read from";
+  const auto sector = Fat16_Boot().Bytes();
+  EXPECT_THROW(TVolumeDesc(nullptr, INT64_MAX, sector.data()), EAbort) << "beyond any drive";
+  EXPECT_THROW(TVolumeDesc(nullptr, -2048, sector.data()), EAbort);
 }
 
 TEST(TVolumeDesc, ABootSectorThatCannotBeReadAbortsSilently) {
