@@ -1,6 +1,13 @@
 #include "ui/memory_display.h"
 
 #include <malloc.h>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator statistics (declared in its allocator_interface.h, which
+// not every compiler installs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <QLabel>
 
@@ -9,8 +16,13 @@
 namespace quarvel {
 
 uint64_t Allocated_Bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator serves every block; the C library's arenas stay empty.
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+#endif
 }
 
 TMemoryDisplay::TMemoryDisplay(QLabel* Label) : Heap_Status(Allocated_Bytes), Label_Memory(Label) {}

@@ -31,7 +31,8 @@ class TMemoryDisplay {
   bool fLooked = false;
 };
 
-// Bytes in use by the allocator: the arenas' allocated blocks and the mapped ones.
+// Bytes in use by the allocator: the arenas' allocated blocks and the mapped ones (under
+// AddressSanitizer, its own allocator's count).
 uint64_t Allocated_Bytes();
 
 }  // namespace quarvel

@@ -3,8 +3,8 @@
 #include "ui/main_form.h"
 
 #include <QMenu>
-#include <QScrollBar>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -75,8 +75,7 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
             Menu_Items(Menu(*Form, "&View")));
   EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis", "-", "Options..."}),
             Menu_Items(Menu(*Form, "&Tools")));
-  EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis"}),
-            Menu_Items(Form->Map_Context_Menu()));
+  EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis"}), Menu_Items(Form->Map_Context_Menu()));
 
   QStringList toolbar;
   auto* bar = Form->findChild<QToolBar*>("ToolBar1");
@@ -91,20 +90,20 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
     const char* action;
     const char* hint;
   };
-  for (const THint& h : {THint{"Action_Exit", "Exit this program"},
-                         THint{"Action_SelectDrive", "Select a drive to view"},
-                         THint{"Action_ReadDrive", "Read the entire drive into the cache"},
-                         THint{"Action_Load", "Load data into cache"},
-                         THint{"Action_Save", "Save the cached data"},
-                         THint{"Action_Snapshot", "Scale down the picture to a miniature to "
-                                                  "make the whole drive visible."}})
+  for (const THint& h :
+       {THint{"Action_Exit", "Exit this program"},
+        THint{"Action_SelectDrive", "Select a drive to view"},
+        THint{"Action_ReadDrive", "Read the entire drive into the cache"},
+        THint{"Action_Load", "Load data into cache"}, THint{"Action_Save", "Save the cached data"},
+        THint{"Action_Snapshot",
+              "Scale down the picture to a miniature to "
+              "make the whole drive visible."}})
     EXPECT_EQ(h.hint, Act(h.action)->statusTip().toStdString()) << h.action;
 
   // Commands of later versions keep their places but never pretend to work; the hidden ones
   // stay hidden.
-  for (const char* name : {"Action_SaveImage", "Action_Fathomer", "Action_Fathomer2",
-                           "Action_FFT", "Action_Options", "Action_ExportSeries",
-                           "Action_ExportXORAnalysis"}) {
+  for (const char* name : {"Action_SaveImage", "Action_Fathomer", "Action_Fathomer2", "Action_FFT",
+                           "Action_Options", "Action_ExportSeries", "Action_ExportXORAnalysis"}) {
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
     EXPECT_TRUE(Act(name)->toolTip().endsWith("(not available yet)")) << name;
   }
@@ -130,7 +129,9 @@ TEST(MainCommandLine, SwitchesAndImages) {
       {{"/WIDTH", "1024", "/Height:768"}, 1024, 768, {}},
       {{"-width640", "x.img"}, 640, std::nullopt, {"x.img"}},
       {{"-width:abc", "-height"}, 0, 0, {}},
-      {{"/home/u/a.img", "-width:10", "b.img", "-unknown"}, 10, std::nullopt,
+      {{"/home/u/a.img", "-width:10", "b.img", "-unknown"},
+       10,
+       std::nullopt,
        {"/home/u/a.img", "b.img"}},
       {{"/height/disk.img"}, std::nullopt, std::nullopt, {"/height/disk.img"}},
   };
@@ -207,8 +208,7 @@ TEST_F(MainFormTest, HoverShowsSectorAndValueOfEveryView) {
     EXPECT_EQ(c.sector, Form->Get_LastSector());
     EXPECT_EQ(std::to_string(c.sector), Text("Label_Sector"));
     const uint8_t cell = colors->Get_Item(c.sector, Map().Get_View());
-    const std::string want =
-        c.value.empty() ? Format("%5.2n", {(cell - 1) / 254.0}) : c.value;
+    const std::string want = c.value.empty() ? Format("%5.2n", {(cell - 1) / 254.0}) : c.value;
     EXPECT_EQ(want, Text("Label_Value"));
   }
   // Past the last sector only the volume and region labels could change.
@@ -241,8 +241,8 @@ TEST_F(MainFormTest, UnreadableSectorIsNoneAndWhite) {
   // in the box's colour.
   const QImage shot = Form->Map_Box()->grab().toImage();
   TColors* colors = Map().Get_Colors();
-  for (int64_t s : {int64_t{0}, kDirSector, int64_t{25}, int64_t{33}, int64_t{191},
-                    int64_t{192}, int64_t{193}, int64_t{399}}) {
+  for (int64_t s : {int64_t{0}, kDirSector, int64_t{25}, int64_t{33}, int64_t{191}, int64_t{192},
+                    int64_t{193}, int64_t{399}}) {
     const QPoint at = Pixel_Of(s);
     const TColor want =
         s == 192 ? kColorWhite : TPbHdl::Cell_Color(colors->Get_Item(s, vwDataType));
@@ -265,8 +265,7 @@ TEST_F(MainFormTest, ViewsKeepTheScrollPositionAndRedrawTheLegend) {
   const int64_t top = Map().TopLeft_Point();
   ASSERT_GT(top, 0);
   // A swatch of the data-type legend: the colour of directory starts.
-  const QColor dir_swatch =
-      To_QColor(TPbHdl::Value_To_Color(Data_Type_Values[3]));
+  const QColor dir_swatch = To_QColor(TPbHdl::Value_To_Color(Data_Type_Values[3]));
   const auto legend_has = [&](const QColor& c) {
     const QImage shot = legend->grab().toImage();
     for (int x = 0; x < shot.width(); ++x)
@@ -298,8 +297,8 @@ TEST_F(MainFormTest, ZoomOutIsDisabledAtScaleOne) {
     const char* pix_sec;
     bool out_enabled;
   };
-  const TStep steps[] = {{in, 2, "4/1", true},  {in, 3, "9/1", true}, {out, 2, "4/1", true},
-                         {out, 1, "1/1", false}};
+  const TStep steps[] = {
+      {in, 2, "4/1", true}, {in, 3, "9/1", true}, {out, 2, "4/1", true}, {out, 1, "1/1", false}};
   EXPECT_FALSE(out->isEnabled());
   EXPECT_EQ("1/1", Text("Label_PixelProSector"));
   for (const TStep& s : steps) {
@@ -321,8 +320,7 @@ TEST_F(MainFormTest, MiniatureShowsItsStepAndAnotherDriveEndsIt) {
   EXPECT_TRUE(mini->isChecked());
   EXPECT_TRUE(Map().Is_Snapshot());
   ASSERT_GT(Map().Get_MiMu(), 1);
-  EXPECT_EQ("Miniature Δ: " + std::to_string(Map().Get_MiMu()),
-            Text("Label_SnapShotDelta"));
+  EXPECT_EQ("Miniature Δ: " + std::to_string(Map().Get_MiMu()), Text("Label_SnapShotDelta"));
   auto* indicator = Form->findChild<TPositionIndicator*>("Shape_Wrap");
   EXPECT_TRUE(indicator->Is_Shown());
 
