@@ -12,6 +12,7 @@
 #include "foundation/error_handler.h"
 #include "main_form_fixture.h"
 #include "ui/map_scroll_bar.h"
+#include "ui/position_indicator.h"
 #include "ui/ui_test_support.h"
 #include "ui/wait_window.h"
 
@@ -191,6 +192,15 @@ TEST_F(MainFormDataTest, AScrollGestureRepaintsOnceItEnds) {
   EXPECT_TRUE(QString::fromStdString(Text("Label_Clipping"))
                   .startsWith(QStringLiteral("Sectors %1 to ").arg(top)))
       << Text("Label_Clipping");
+  // The indicator's bar moved down its strip to where the map now stands.
+  auto* strip = Form->findChild<TPositionIndicator*>("Shape_Wrap");
+  const double h = strip->height() - 8;
+  EXPECT_EQ(4 + qRound(Map().From_Percentage_Seen() * h / 100.0), strip->Shape_Slide()->y());
+  EXPECT_EQ(std::max(qRound(Map().Percentage_Seen() * h / 100.0), 1),
+            strip->Shape_Slide()->height());
+  EXPECT_GT(strip->Shape_Slide()->y(), 4);
+  // The painting's progress bar is gone once the paint is done.
+  EXPECT_FALSE(Form->findChild<QWidget*>("ProgressBar1")->isVisible());
 }
 
 TEST_F(MainFormDataTest, ResizingRepaintsForTheNewWidth) {

@@ -63,6 +63,8 @@ TEST_F(MainFormTest, FirstIdleOffersTheDriveDialogOnceAndCancelLeavesTheMap) {
   EXPECT_FALSE(Act("Action_Save")->isEnabled());
   EXPECT_FALSE(Act("Action_ZoomOut")->isEnabled());
   EXPECT_TRUE(Act("Action_Load")->isEnabled());
+  // The idle rounds filled the memory display.
+  EXPECT_TRUE(Label("Label_Memory")->text().startsWith("Memory in use: "));
 }
 
 TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
@@ -385,6 +387,13 @@ TEST_F(MainFormTest, DraggingShowsTheDistanceInTheHint) {
   EXPECT_EQ(QColor(255, 255, 128), hint->palette().color(QPalette::Window));
   Mouse(QEvent::MouseButtonRelease, Pixel_Of(120), Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(hint->isVisible());
+
+  // The context menu notes where the mouse was when it opened.
+  QCursor::setPos(Form->Map_Box()->mapToGlobal(QPoint(7, 9)));
+  Form->PopupMenu1Popup(QPoint(7, 9));
+  EXPECT_EQ(QCursor::pos(), Form->Get_MousePos());
+  EXPECT_TRUE(Form->Map_Context_Menu()->isVisible());
+  Form->Map_Context_Menu()->close();
 }
 
 }  // namespace

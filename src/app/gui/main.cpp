@@ -1,7 +1,14 @@
 // quarvel, the desktop program: the main window over the Qt versions of the core's seams.
+//
+// "--screenshot FILE" (also "-screenshot:FILE") saves a picture of the window as PNG once it
+// has come up and painted, then ends the program: for checks on a virtual display and for the
+// picture in the documentation.
+#include <QPixmap>
+#include <QTimer>
 #include <string>
 #include <vector>
 
+#include "foundation/command_line.h"
 #include "foundation/settings_store.h"
 #include "foundation/text_measure.h"
 #include "foundation/user_interaction.h"
@@ -11,10 +18,18 @@
 #include "ui/qt_user_interaction.h"
 #include "ui/quarvel_application.h"
 
+namespace {
+
+// How long the window has to come up, take its drive and paint before the picture is taken.
+constexpr int kScreenshotDelayMs = 1500;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   quarvel::TQuarvelApplication app(argc, argv);
   // Qt has taken its own options out of argv by now.
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const auto screenshot = quarvel::Take_Switch(args, "screenshot");
 
   quarvel::TQtUserInteraction interaction;
   quarvel::TQtSettingsStore settings;
@@ -27,6 +42,13 @@ int main(int argc, char** argv) {
   {
     quarvel::Tmainform form(args);
     form.show();
+    if (screenshot) {
+      QTimer::singleShot(kScreenshotDelayMs, &app, [&] {
+        const bool saved =
+            !screenshot->empty() && form.grab().save(QString::fromStdString(*screenshot), "PNG");
+        QCoreApplication::exit(saved ? 0 : 1);
+      });
+    }
     result = app.exec();
   }
   quarvel::Set_Text_Measure(nullptr);
