@@ -15,6 +15,7 @@
 #include "ui/hint_window.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
+#include "ui/map_scroll_bar.h"
 
 namespace quarvel {
 
@@ -94,6 +95,8 @@ void Tmainform::Request_Repaint() {
   fRepaintQueued = true;
   QTimer::singleShot(0, this, [this] {
     fRepaintQueued = false;
+    // The map holds still while the scroll bar is dragged; the gesture's end paints.
+    if (ScrollBar1->In_Gesture()) return;
     Guarded([this] {
       PbHdl->Adjust_Scrollbar();
       PbHdl->Repaint();
