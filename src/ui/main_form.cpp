@@ -386,6 +386,11 @@ void Tmainform::Build_Layout() {
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setMaximumWidth(200);
+  // Coming and going with every paint, the bar must not change the status line's height: the
+  // map would be resized and so painted again, without end.
+  QSizePolicy keep = ProgressBar1->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  ProgressBar1->setSizePolicy(keep);
   statusBar()->addWidget(ProgressBar1);
 
   connect(PaintBox1, &TMapPaintBox::Mouse_Moved, this, &Tmainform::PaintBox1MouseMove);

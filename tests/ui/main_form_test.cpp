@@ -279,14 +279,15 @@ TEST_F(MainFormTest, ViewsKeepTheScrollPositionAndRedrawTheLegend) {
   Settle();
   EXPECT_EQ(top, Map().TopLeft_Point());
   EXPECT_EQ(clipping, Text("Label_Clipping"));
+  // Swatches of the classes, not the ramp of the statistic views that ends in 1.0's colour.
+  const QColor ramp_end = To_QColor(TPbHdl::Value_To_Color(1.0));
   EXPECT_TRUE(legend_has(dir_swatch));
+  EXPECT_FALSE(legend_has(ramp_end));
   Act("Action_View_StdDev")->trigger();
   Settle();
   EXPECT_EQ("Std dev:", Text("Label_ViewName"));
   EXPECT_EQ(top, Map().TopLeft_Point());
-  EXPECT_FALSE(legend_has(dir_swatch));
-  // The ramp of the statistic views ends in the colour of 1.0.
-  EXPECT_TRUE(legend_has(To_QColor(TPbHdl::Value_To_Color(1.0))));
+  EXPECT_TRUE(legend_has(ramp_end));
 }
 
 TEST_F(MainFormTest, ZoomOutIsDisabledAtScaleOne) {
