@@ -5,7 +5,8 @@
 namespace quarvel {
 
 TElidedLabel::TElidedLabel(const QString& Text, QWidget* parent) : QLabel(Text, parent) {
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // As wide as the text where there is room, down to a few letters where there is none.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QSize TElidedLabel::minimumSizeHint() const {

@@ -293,7 +293,10 @@ void Tmainform::Build_Layout() {
   auto* header = new QHBoxLayout;
   auto* drive_box = new QVBoxLayout;
   drive_box->addWidget(new QLabel(QStringLiteral("Current drive:")));
-  Label_CurrentDrive = named_label(QStringLiteral("(none)"), "Label_CurrentDrive");
+  // Long texts (an image's path, a clipping of big numbers) are cut, not allowed to widen the
+  // window.
+  Label_CurrentDrive = new TElidedLabel(QStringLiteral("(none)"));
+  Label_CurrentDrive->setObjectName(QStringLiteral("Label_CurrentDrive"));
   drive_box->addWidget(Label_CurrentDrive);
   header->addLayout(drive_box, 1);
   Label_SnapShotDelta = named_label(QString(), "Label_SnapShotDelta");
@@ -325,7 +328,8 @@ void Tmainform::Build_Layout() {
 
   auto* footer = new QHBoxLayout;
   footer->addWidget(new QLabel(QStringLiteral("Clipping:")));
-  Label_Clipping = named_label(QStringLiteral("(empty)"), "Label_Clipping");
+  Label_Clipping = new TElidedLabel(QStringLiteral("(empty)"));
+  Label_Clipping->setObjectName(QStringLiteral("Label_Clipping"));
   footer->addWidget(Label_Clipping);
   footer->addSpacing(12);
   footer->addWidget(new QLabel(QStringLiteral("Sector:")));

@@ -2,6 +2,7 @@
 // hovering over the map tells.
 #include "ui/main_form.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -65,6 +66,37 @@ TEST_F(MainFormTest, FirstIdleOffersTheDriveDialogOnceAndCancelLeavesTheMap) {
   EXPECT_TRUE(Act("Action_Load")->isEnabled());
   // The idle rounds filled the memory display.
   EXPECT_TRUE(Label("Label_Memory")->text().startsWith("Memory in use: "));
+}
+
+TEST_F(MainFormTest, TheDriveCommandTakesTheDriveChosenInTheDialog) {
+  const std::string first = Image("first.img", 100);
+  const std::string second = Image("second.img", 300);
+  Start({first});
+  TLowLevelDrive* other = Form->Get_DList()->Get_Drive(second);
+  int selected_row = -1;
+  When_Modal_Shown([&](QWidget* dialog) {
+    auto* form = static_cast<Tf_select_drive*>(dialog);
+    // The current drive comes selected.
+    const auto items = form->LB_Drives()->selectedItems();
+    ASSERT_EQ(1, items.size());
+    selected_row = form->LB_Drives()->row(items.first());
+    for (int row = 0; row < form->LB_Drives()->count(); ++row)
+      if (form->Item_Drive(row) == other) form->LB_Drives()->setCurrentRow(row);
+    Click(dialog, "&Ok");
+  });
+  Act("Action_SelectDrive")->trigger();
+  Settle();
+  EXPECT_EQ(0, selected_row);
+  EXPECT_EQ(other, Form->Get_Drive());
+  EXPECT_EQ(other, Map().Get_Drive());
+  EXPECT_EQ("Sectors 0 to 299 (0-100%)", Text("Label_Clipping"));
+  EXPECT_EQ((std::vector<std::string>{second, first}), Split_Recent_Images(Read_Recent_Images()));
+
+  // Cancel keeps everything.
+  When_Modal_Shown([](QWidget* dialog) { Click(dialog, "&Cancel"); });
+  Act("Action_SelectDrive")->trigger();
+  Settle();
+  EXPECT_EQ(other, Form->Get_Drive());
 }
 
 TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
