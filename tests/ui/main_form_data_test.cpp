@@ -1,18 +1,21 @@
 // The main window's whole-drive commands: evaluating the drive with the wait window, saving and
 // loading the cached values, scrolling and resizing, and errors that reach the window.
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include "drive/recent_images.h"
 #include "engine/cls_cache.h"
 #include "engine/colors.h"
 #include "foundation/error_handler.h"
 #include "main_form_fixture.h"
 #include "ui/map_scroll_bar.h"
 #include "ui/position_indicator.h"
+#include "ui/select_drive.h"
 #include "ui/ui_test_support.h"
 #include "ui/wait_window.h"
 
@@ -137,6 +140,37 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
         << question.toStdString();
     EXPECT_EQ(std::string(answer) == "&Yes" ? cell : 0, Cached(kHiddenSector, 3));
   }
+}
+
+TEST_F(MainFormDataTest, LoadingWithoutADriveChoosesOneFirst) {
+  // An image of an earlier session is in the drive list from the start.
+  const std::string image = Image("earlier.img", 400);
+  Write_Recent_Images(image + ";");
+  When_Modal_Shown([](QWidget* dialog) { Click(dialog, "&Cancel"); });
+  Start({});
+  ASSERT_EQ(nullptr, Form->Get_Drive());
+  ASSERT_EQ(1, Form->Get_DList()->Count());
+  TLowLevelDrive* earlier = Form->Get_DList()->Get(0);
+
+  QString title;
+  When_Modal_Shown([&](QWidget* dialog) {
+    auto* form = static_cast<Tf_select_drive*>(dialog);
+    form->LB_Drives()->setCurrentRow(0);
+    // The file dialog of the data file follows the drive dialog.
+    When_Modal_Shown([&](QWidget* files) {
+      title = files->windowTitle();
+      static_cast<QDialog*>(files)->reject();
+    });
+    Click(dialog, "&Ok");
+  });
+  Act("Action_Load")->trigger();
+  Settle();
+  EXPECT_EQ(earlier, Form->Get_Drive());
+  EXPECT_EQ("Load Quarvel Data...", title);
+  // The map held still while the drive was taken and paints it now.
+  EXPECT_EQ(0, Map().Get_UpdateLevel());
+  EXPECT_EQ("Sectors 0 to 399 (0-100%)", Text("Label_Clipping"));
+  EXPECT_NE(nullptr, Form->Map_Box()->Shown_Raster());
 }
 
 TEST_F(MainFormDataTest, AFailingCommandIsShownAndTheWindowGoesOn) {

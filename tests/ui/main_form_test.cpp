@@ -150,6 +150,9 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
   Settle();
   EXPECT_EQ(before, Text("Label_Clipping"));
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+
+  Act("Action_Exit")->trigger();
+  EXPECT_FALSE(Form->isVisible());
 }
 
 TEST(MainCommandLine, SwitchesAndImages) {
