@@ -133,6 +133,7 @@ class Tmainform : public QMainWindow {
   // The last image named on the command line, taken instead of offering the drive dialog.
   TLowLevelDrive* fStartDrive = nullptr;
   bool fRepaintQueued = false;
+  bool fInMouseMove = false;
   QTimer* fIdleTimer = nullptr;
 
   // --- controls ---

@@ -54,7 +54,16 @@ void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
       // A data-type value above every band leaves the label as it was.
       if (!value.empty()) Label_Value->setText(QString::fromStdString(value));
     }
-    User_Interaction().Process_Messages();
+    // Letting queued events run here would deliver the next mouse move inside this one, and
+    // so on while the mouse keeps moving: only the outermost move does it.
+    if (!fInMouseMove) {
+      fInMouseMove = true;
+      struct TLeave {
+        bool& flag;
+        ~TLeave() { flag = false; }
+      } leave{fInMouseMove};
+      User_Interaction().Process_Messages();
+    }
     // The hex viewer follows the hovered sector here.
   });
 }
