@@ -78,6 +78,7 @@ Tmainform::Tmainform(std::vector<std::string> Args, QWidget* parent)
 Tmainform::~Tmainform() {
   // FormDestroy: the handler first (the paint box shows its raster), then the drives.
   fIdleTimer->stop();
+  PaintBox_Legend->OnPaint = nullptr;
   PaintBox1->Clear();
   PbHdl.reset();
   fSurface.reset();
