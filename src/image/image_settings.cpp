@@ -1,7 +1,6 @@
 #include "image/image_settings.h"
 
-#include <cctype>
-
+#include "foundation/command_line.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/text_parse.h"
@@ -12,11 +11,6 @@ namespace {
 
 int64_t fragment_size = kDefaultFragmentSize;
 bool default_multi = true;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -34,36 +28,7 @@ void Set_Image_Default_Multi(bool multi) {
 }
 
 std::optional<std::string> Take_MultiImgSize_Switch(std::vector<std::string>& args) {
-  static const std::string kName = "multiimgsize";
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    size_t prefix = 0;
-    if (arg.starts_with("--")) {
-      prefix = 2;
-    } else if (arg.starts_with("-") || arg.starts_with("/")) {
-      prefix = 1;
-    } else {
-      continue;
-    }
-    if (Lower(arg.substr(prefix, kName.size())) != kName) continue;
-    const std::string rest = arg.substr(prefix + kName.size());
-    const auto at = args.begin() + static_cast<std::ptrdiff_t>(i);
-    if (rest.empty()) {
-      std::string value;
-      if (i + 1 < args.size()) {
-        value = args[i + 1];
-        args.erase(at, at + 2);
-      } else {
-        args.erase(at);
-      }
-      return value;
-    }
-    if (rest[0] != ':' && rest[0] != '=') continue;  // another switch that starts alike
-    std::string value = rest.substr(1);
-    args.erase(at);
-    return value;
-  }
-  return std::nullopt;
+  return Take_Switch(args, "multiimgsize");
 }
 
 bool Apply_MultiImgSize_Switch(const std::string& value) {

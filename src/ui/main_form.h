@@ -1,0 +1,182 @@
+// Tmainform, the program's main window: the map of the current drive with its legend, scroll
+// bar and position indicator, the labels that tell what lies under the mouse, and the commands
+// of the toolbar, the menus and the map's context menu. It owns the drive list, the current
+// drive's map handler and the map surface the handler paints through.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main_command_line.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+namespace quarvel {
+
+class TDriveList;
+class TLowLevelDrive;
+class TPbHdl;
+class TQtMapSurface;
+class TMapPaintBox;
+class TLegendBox;
+class TMapScrollBar;
+class TPositionIndicator;
+class TMemoryDisplay;
+class Tf_hint;
+class Tf_select_drive;
+
+class Tmainform : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Quarvel (Version 0.12)";
+  static constexpr int kClientWidth = 984;
+  static constexpr int kClientHeight = 691;
+  // The last sector the hover labels describe: the map holds at most 2^32 - 1 sectors.
+  static constexpr int64_t kLastMapSector = 4294967294;
+
+  // Args: the command line without the program name.
+  explicit Tmainform(std::vector<std::string> Args = {}, QWidget* parent = nullptr);
+  ~Tmainform() override;
+
+  // --- commands (each runs guarded; errors end in ApplicationEvents1Exception) ---
+  // Runs the drive dialog and takes the chosen drive. FromUI: the user asked for it (the map
+  // is cleared at once), not another command.
+  void Action_SelectDriveExecute(bool FromUI = true);
+  // Makes Chosen (a drive of the drive list) the current drive. When the map declines it (the
+  // 2 TB question answered Cancel) everything stays with the previous drive.
+  void Take_Drive(TLowLevelDrive* Chosen, bool FromUI);
+  void Action_ReadDriveExecute();
+  void Action_SaveExecute();
+  void Action_LoadExecute();
+  void Action_ZoomInExecute();
+  void Action_ZoomOutExecute();
+  void Action_View_Execute(QAction* Sender);
+  void Action_SnapshotExecute();
+  // The enabling rules of the actions.
+  void Update_Actions();
+
+  // --- events ---
+  void ApplicationEvents1Idle();
+  void ApplicationEvents1Exception(std::exception_ptr E);
+  void PaintBox1MouseMove(int X, int Y, bool LeftHeld);
+  void PaintBox1MouseDown(int X, int Y);
+  void PaintBox1MouseUp(int X, int Y);
+  void PopupMenu1Popup(const QPoint& Pos);
+  // Final: the end of a scroll gesture.
+  void ScrollBar1Scroll(bool Final);
+  void Panel_ClientClientResize();
+  void Update_StatusLine();
+
+  // --- state ---
+  TDriveList* Get_DList() const { return DList.get(); }
+  TLowLevelDrive* Get_Drive() const { return Drive; }
+  TPbHdl& Get_PbHdl() const { return *PbHdl; }
+  int64_t Get_LastSector() const { return LastSector; }
+  int64_t Get_DistantSector() const { return DistantSector; }
+  QPoint Get_MousePos() const { return MousePos; }
+  bool Get_OfferedDriveSelect() const { return OfferedDriveSelect; }
+  TMemoryDisplay& Memory_Display() const { return *fMemory; }
+  Tf_hint* Hint() const { return f_hint; }
+  Tf_select_drive* Drive_Dialog() const { return f_select_drive; }
+  TMapPaintBox* Map_Box() const { return PaintBox1; }
+  QMenu* Map_Context_Menu() const { return PopupMenu1; }
+  // The action of that object name ("Action_ZoomIn", ...), or nullptr.
+  QAction* Action(const char* Name) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void Build_Actions();
+  void Build_Menus_And_Toolbar();
+  void Build_Layout();
+  // Runs Body guarded, then brings the actions' enabled states up to date.
+  void Guarded(const std::function<void()>& Body);
+  // Asks for one repaint of the map (with the scroll bar adjusted first) once queued events
+  // have run; requests made before it runs are one.
+  void Request_Repaint();
+  // Builds the volume descriptions of the current drive; the Volume and Region labels describe
+  // the hovered sector through them.
+  void Retrieve_Boot_Sectors();
+  // The Volume and Region texts of Sector; false while no volume descriptions exist.
+  bool Volume_Texts(int64_t Sector, std::string& Volume, std::string& Region) const;
+  // The hover texts of the value label.
+  std::string Value_Text(uint8_t Cell) const;
+  void Set_View_Label();
+
+  std::unique_ptr<TDriveList> DList;
+  TLowLevelDrive* Drive = nullptr;  // owned by DList
+  std::unique_ptr<TQtMapSurface> fSurface;
+  std::unique_ptr<TPbHdl> PbHdl;
+  int64_t LastSector = -1;
+  int64_t DistantSector = 0;
+  QPoint MousePos;
+  bool OfferedDriveSelect = false;
+  std::unique_ptr<TMemoryDisplay> fMemory;
+
+  TMainCommandLine fCommandLine;
+  bool fShownOnce = false;
+  // The last image named on the command line, taken instead of offering the drive dialog.
+  TLowLevelDrive* fStartDrive = nullptr;
+  bool fRepaintQueued = false;
+  bool fInMouseMove = false;
+  QTimer* fIdleTimer = nullptr;
+
+  // --- controls ---
+  QToolBar* ToolBar1 = nullptr;
+  QLabel* Label_CurrentDrive = nullptr;
+  QLabel* Label_SnapShotDelta = nullptr;
+  QLabel* Label_PixelProSector = nullptr;
+  TPositionIndicator* Shape_Wrap = nullptr;
+  TMapPaintBox* PaintBox1 = nullptr;
+  TMapScrollBar* ScrollBar1 = nullptr;
+  TLegendBox* PaintBox_Legend = nullptr;
+  QLabel* Label_Clipping = nullptr;
+  QLabel* Label_Sector = nullptr;
+  QLabel* Label_ViewName = nullptr;
+  QLabel* Label_Value = nullptr;
+  QWidget* Chart1 = nullptr;
+  QWidget* SectorViewer = nullptr;
+  QLabel* Label_Volume = nullptr;
+  QLabel* Label_Region = nullptr;
+  QLabel* Label_Memory = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QActionGroup* fViewGroup = nullptr;
+  Tf_hint* f_hint = nullptr;
+  Tf_select_drive* f_select_drive = nullptr;
+
+  // --- actions ---
+  QAction* Action_Exit = nullptr;
+  QAction* Action_SelectDrive = nullptr;
+  QAction* Action_ReadDrive = nullptr;
+  QAction* Action_Load = nullptr;
+  QAction* Action_Save = nullptr;
+  QAction* Action_ExportSeries = nullptr;
+  QAction* Action_ExportXORAnalysis = nullptr;
+  QAction* Action_ZoomIn = nullptr;
+  QAction* Action_ZoomOut = nullptr;
+  QAction* Action_Snapshot = nullptr;
+  QAction* Action_SaveImage = nullptr;
+  QAction* Action_Fathomer2 = nullptr;
+  QAction* Action_Fathomer = nullptr;
+  QAction* Action_FindCurrentFile = nullptr;
+  QAction* Action_FFT = nullptr;
+  QAction* Action_Options = nullptr;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,184 @@
+// The main window's commands: choosing a drive, zoom, views and miniature, evaluating the whole
+// drive, and saving and loading the cached values.
+#include <QAction>
+#include <QLabel>
+
+#include "drive/low_level_drive.h"
+#include "drive/recent_images.h"
+#include "engine/colors.h"
+#include "engine/pb_hdl.h"
+#include "foundation/messages.h"
+#include "foundation/user_interaction.h"
+#include "ui/main_form.h"
+#include "ui/map_paint_box.h"
+#include "ui/select_drive.h"
+
+namespace quarvel {
+
+namespace {
+
+const char* const kDataFilter = "Quarvel Data (*.QVD)|*.QVD|All files (*.*)|*.*";
+constexpr uint32_t kAllViews = 0x1F;
+
+bool Is_Image_Kind(int Kind) {
+  return Kind == 2 || Kind == 3;
+}
+
+}  // namespace
+
+void Tmainform::Action_SelectDriveExecute(bool FromUI) {
+  Guarded([&] {
+    TLowLevelDrive* chosen = f_select_drive->Select_Drive(DList.get(), Drive);
+    if (chosen == nullptr) return;
+    Take_Drive(chosen, FromUI);
+  });
+}
+
+void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
+  Guarded([&] {
+    if (Chosen == nullptr) return;
+    TLowLevelDrive* const previous = Drive;
+    const QString previous_label = Label_CurrentDrive->text();
+    const bool was_miniature = Action_Snapshot->isChecked();
+    const TColors* const previous_colors = PbHdl->Get_Colors();
+    bool taken = false;
+    // Whatever stops the change — the 2 TB question answered Cancel or an error — the window
+    // goes back to the drive the map still shows, so labels, map and volumes belong together.
+    struct TRestore {
+      Tmainform& f;
+      TLowLevelDrive* previous;
+      const QString& label;
+      bool miniature;
+      const bool& taken;
+      ~TRestore() {
+        if (taken) return;
+        f.Drive = previous;
+        f.Label_CurrentDrive->setText(label);
+        if (!miniature || f.PbHdl->Get_Drive() == nullptr) return;
+        // Runs while an error may be on its way up: a second one must not escape here.
+        try {
+          f.Action_Snapshot->setChecked(f.PbHdl->Switch_To_Snapshot());
+        } catch (...) {
+          f.Action_Snapshot->setChecked(false);
+        }
+      }
+    } restore{*this, previous, previous_label, was_miniature, taken};
+
+    Action_Snapshot->setChecked(false);
+    if (PbHdl->Is_Snapshot()) PbHdl->Switch_To_Normal();
+    Drive = nullptr;
+    if (FromUI) {
+      PaintBox1->update();
+      User_Interaction().Process_Messages();
+    }
+    Drive = Chosen;
+    Label_CurrentDrive->setText(QString::fromStdString(Drive->Info_For_Treeview() + " (" +
+                                                       Drive->Info_Sectors() + " sectors)"));
+    User_Interaction().Process_Messages();
+    PbHdl->Set_Drive(Drive);
+    // Set_Drive makes a new data source for every drive it takes; the old one means it kept
+    // the drive it had.
+    if (PbHdl->Get_Drive() != Chosen || PbHdl->Get_Colors() == previous_colors) return;
+    taken = true;
+    if (Is_Image_Kind(Chosen->DriveKind()))
+      Remember_Recent_Image(Chosen->Info_Drive_Letter_Without_Colon());
+    // The hex viewer of the new drive takes its place here, at sector 0.
+    Label_Volume->setText(QStringLiteral("n/a"));
+    Label_Region->setText(QStringLiteral("n/a"));
+    Retrieve_Boot_Sectors();
+  });
+}
+
+void Tmainform::Retrieve_Boot_Sectors() {
+  // The volume descriptions of the drive's FAT and NTFS volumes come in here; until they do,
+  // Volume_Texts has none and the Volume and Region labels stay "n/a".
+}
+
+bool Tmainform::Volume_Texts(int64_t, std::string&, std::string&) const {
+  return false;
+}
+
+void Tmainform::Action_ZoomInExecute() {
+  Guarded([this] { PbHdl->Set_Scale(PbHdl->Get_Scale() + 1); });
+}
+
+void Tmainform::Action_ZoomOutExecute() {
+  Guarded([this] { PbHdl->Set_Scale(PbHdl->Get_Scale() - 1); });
+}
+
+void Tmainform::Action_View_Execute(QAction* Sender) {
+  Guarded([&] {
+    if (Sender == nullptr) return;
+    Sender->setChecked(true);
+    PbHdl->Set_View(Sender->data().toInt());
+    Set_View_Label();
+  });
+}
+
+void Tmainform::Set_View_Label() {
+  Label_ViewName->setText(QString::fromStdString(PbHdl->View_Info() + ":"));
+}
+
+void Tmainform::Action_SnapshotExecute() {
+  Guarded([this] {
+    if (!Action_Snapshot->isChecked()) {
+      PbHdl->Switch_To_Normal();
+    } else if (!PbHdl->Switch_To_Snapshot()) {
+      Action_Snapshot->setChecked(false);
+    }
+  });
+}
+
+void Tmainform::Action_ReadDriveExecute() {
+  Guarded([this] {
+    const int answer = Show_Message(
+        "Do you want to analyze the entire drive for the current view or for all views?",
+        TMsgDlgType::mtConfirmation, mbYes | mbAll | mbCancel);
+    uint32_t views = 0;
+    if (answer == mrYes)
+      views = 1u << PbHdl->Get_View();
+    else if (answer == mrAll)
+      views = kAllViews;
+    else
+      return;
+    PbHdl->Analyze_Whole_Drive(views);
+  });
+}
+
+void Tmainform::Action_SaveExecute() {
+  Guarded([this] {
+    TFileDialogRequest request;
+    request.Save = true;
+    request.Title = "Save Quarvel Data to...";
+    request.DefaultExt = "QVD";
+    request.FileName = "Untitled";
+    request.Filter = kDataFilter;
+    std::string file;
+    if (!User_Interaction().File_Dialog(request, file)) return;
+    PbHdl->Save_Data(file);
+  });
+}
+
+void Tmainform::Action_LoadExecute() {
+  Guarded([this] {
+    PbHdl->Begin_Update();
+    struct TEnd {
+      TPbHdl& h;
+      ~TEnd() { h.End_Update(); }
+    } end{*PbHdl};
+    if (Drive == nullptr) Action_SelectDriveExecute(false);
+    if (Drive == nullptr) return;
+    TFileDialogRequest request;
+    request.Title = "Load Quarvel Data...";
+    request.DefaultExt = "QVD";
+    request.Filter = kDataFilter;
+    request.MustExist = true;
+    std::string file;
+    if (!User_Interaction().File_Dialog(request, file)) return;
+    PbHdl->Load_Data(file);
+  });
+  // The map was held still while the values changed under it.
+  Request_Repaint();
+}
+
+}  // namespace quarvel

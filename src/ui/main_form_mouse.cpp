@@ -1,0 +1,116 @@
+// The main window's map events: the mouse over the map, the context menu, scrolling and
+// resizing.
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include "drive/low_level_drive.h"
+#include "engine/colors.h"
+#include "engine/data_type_classes.h"
+#include "engine/pb_hdl.h"
+#include "engine/sector_statistics.h"
+#include "foundation/format.h"
+#include "foundation/user_interaction.h"
+#include "ui/hint_window.h"
+#include "ui/main_form.h"
+#include "ui/map_paint_box.h"
+#include "ui/map_scroll_bar.h"
+
+namespace quarvel {
+
+namespace {
+
+// Where the distance hint stands relative to the mouse pointer.
+const QPoint kHintOffset(10, -20);
+
+}  // namespace
+
+std::string Tmainform::Value_Text(uint8_t Cell) const {
+  if (PbHdl->Get_View() == vwDataType) return std::string(Data_Type_Hover_Text(Cell));
+  return Format("%5.2n", {(Cell - 1) / 254.0});
+}
+
+void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
+  Guarded([&] {
+    if (LeftHeld) {
+      f_hint->move(PaintBox1->mapToGlobal(QPoint(X, Y)) + kHintOffset);
+      f_hint->SetText(std::to_string(PbHdl->XY_to_Sector(X, Y) - DistantSector));
+    }
+    LastSector = PbHdl->XY_to_Sector(X, Y);
+    std::string volume;
+    std::string region;
+    if (Volume_Texts(LastSector, volume, region)) {
+      Label_Volume->setText(QString::fromStdString(volume));
+      Label_Region->setText(QString::fromStdString(region));
+    }
+    TColors* colors = PbHdl->Get_Colors();
+    if (LastSector != -1 && Drive != nullptr && LastSector < Drive->Total_Sectors() &&
+        LastSector <= kLastMapSector && colors != nullptr) {
+      Label_Sector->setText(QString::number(LastSector));
+      // The strip of the strongest periods appears here once the spectral analysis exists.
+      Chart1->hide();
+      const std::string value = Value_Text(colors->Get_Item(LastSector, PbHdl->Get_View()));
+      // A data-type value above every band leaves the label as it was.
+      if (!value.empty()) Label_Value->setText(QString::fromStdString(value));
+    }
+    // Letting queued events run here would deliver the next mouse move inside this one, and
+    // so on while the mouse keeps moving: only the outermost move does it.
+    if (!fInMouseMove) {
+      fInMouseMove = true;
+      struct TLeave {
+        bool& flag;
+        ~TLeave() { flag = false; }
+      } leave{fInMouseMove};
+      User_Interaction().Process_Messages();
+    }
+    // The hex viewer follows the hovered sector here.
+  });
+}
+
+void Tmainform::PaintBox1MouseDown(int X, int Y) {
+  Guarded([&] {
+    DistantSector = PbHdl->XY_to_Sector(X, Y);
+    f_hint->move(PaintBox1->mapToGlobal(QPoint(X, Y)) + kHintOffset);
+    f_hint->SetText("0");
+    f_hint->show();
+  });
+}
+
+void Tmainform::PaintBox1MouseUp(int, int) {
+  Guarded([this] { f_hint->hide(); });
+}
+
+void Tmainform::PopupMenu1Popup(const QPoint& Pos) {
+  Guarded([&] {
+    MousePos = QCursor::pos();
+    PopupMenu1->popup(PaintBox1->mapToGlobal(Pos));
+  });
+}
+
+void Tmainform::ScrollBar1Scroll(bool Final) {
+  // While a gesture lasts the map stays as it is; its end paints once. The event loop keeps
+  // running meanwhile, so nothing has to be let through here.
+  if (Final) Request_Repaint();
+}
+
+void Tmainform::Panel_ClientClientResize() {
+  Guarded([this] { PbHdl->Adjust_Scrollbar(); });
+  Request_Repaint();
+}
+
+void Tmainform::Request_Repaint() {
+  if (fRepaintQueued) return;
+  fRepaintQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    fRepaintQueued = false;
+    // The map holds still while the scroll bar is dragged; the gesture's end paints.
+    if (ScrollBar1->In_Gesture()) return;
+    Guarded([this] {
+      PbHdl->Adjust_Scrollbar();
+      PbHdl->Repaint();
+    });
+  });
+}
+
+}  // namespace quarvel

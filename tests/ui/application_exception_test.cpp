@@ -1,0 +1,85 @@
+// The last stop of errors: what is shown, what is not, and the already-shown flag.
+#include "ui/application_exception.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scripted_interaction.h"
+#include "foundation/error_handler.h"
+#include "foundation/exceptions.h"
+
+namespace quarvel {
+namespace {
+
+using testing::TScriptedInteraction;
+
+// Reports an error through the error dialog and goes on, as loops that may ignore errors do.
+void Report_And_Go_On() {
+  try {
+    throw ENotifyException("Sector unreadable (XR#7)");
+  } catch (const std::exception& e) {
+    Handle_Error(e, "Reading (XR#7)", mbCancel | mbIgnore);
+  }
+}
+
+TEST(ApplicationException, ShowsWhatNobodyShowedOnce) {
+  TScriptedInteraction ui;
+  Set_Error_Already_Shown(false);
+
+  // Not handled anywhere: a plain error box with the message.
+  ui.Answer(mrOk);
+  EXPECT_FALSE(Run_Guarded([] { throw ENotifyException("Broken (XR#9)"); }));
+  ASSERT_EQ(1u, ui.Messages.size());
+  EXPECT_EQ("Broken (XR#9)", ui.Messages[0].Msg);
+  EXPECT_EQ(TMsgDlgType::mtError, ui.Messages[0].Kind);
+  EXPECT_EQ(TMsgDlgButtons{mbOK}, ui.Messages[0].Buttons);
+
+  // Reported by the error dialog on its way up: not a second time.
+  ui.Answer(mrCancel);
+  EXPECT_FALSE(Run_Guarded([] {
+    try {
+      throw ENotifyException("Bad table (XR#5)");
+    } catch (const std::exception& e) {
+      Handle_Error(e, "Reading (XR#5)", mbCancel | mbIgnore);
+      throw;
+    }
+  }));
+  EXPECT_EQ(1u, ui.ErrorDialogs.size());
+  EXPECT_EQ(1u, ui.Messages.size());
+  EXPECT_FALSE(Error_Already_Shown());
+
+  // A silent abort, and a foreign exception.
+  EXPECT_FALSE(Run_Guarded([] { throw EAbort("USER CANCEL NO SHOW"); }));
+  EXPECT_EQ(1u, ui.Messages.size());
+  ui.Answer(mrOk);
+  EXPECT_FALSE(Run_Guarded([] { throw 42; }));
+  ASSERT_EQ(2u, ui.Messages.size());
+  EXPECT_EQ("Unknown error", ui.Messages[1].Msg);
+  EXPECT_TRUE(Run_Guarded([] {}));
+}
+
+TEST(ApplicationException, AnErrorReportedAndIgnoredDoesNotSilenceTheNext) {
+  TScriptedInteraction ui;
+  Set_Error_Already_Shown(false);
+  ui.Answer(mrIgnore);
+  EXPECT_TRUE(Run_Guarded(Report_And_Go_On));
+  EXPECT_EQ(1u, ui.ErrorDialogs.size());
+  ui.Answer(mrOk);
+  EXPECT_FALSE(Run_Guarded([] { throw ENotifyException("Next one"); }));
+  ASSERT_EQ(1u, ui.Messages.size());
+  EXPECT_EQ("Next one", ui.Messages[0].Msg);
+}
+
+TEST(ApplicationException, TheHookReadsAndClearsTheFlag) {
+  TScriptedInteraction ui;
+  const auto error = std::make_exception_ptr(ENotifyException("Shown before"));
+  Set_Error_Already_Shown(true);
+  Show_Unhandled_Exception(error);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(Error_Already_Shown());
+  ui.Answer(mrOk);
+  Show_Unhandled_Exception(error);
+  EXPECT_EQ(1u, ui.Messages.size());
+}
+
+}  // namespace
+}  // namespace quarvel
