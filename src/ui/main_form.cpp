@@ -26,6 +26,7 @@
 #include "engine/pb_hdl.h"
 #include "foundation/exceptions.h"
 #include "foundation/user_interaction.h"
+#include "fs/volume_descs.h"
 #include "image/image_settings.h"
 #include "ui/application_exception.h"
 #include "ui/elided_label.h"
@@ -83,6 +84,7 @@ Tmainform::~Tmainform() {
   PbHdl.reset();
   fSurface.reset();
   Drive = nullptr;
+  VolDescs.reset();
   DList.reset();
   if (auto* ui = dynamic_cast<TQtUserInteraction*>(&User_Interaction());
       ui && ui->Main_Window() == this)

@@ -26,6 +26,7 @@ class QToolBar;
 namespace quarvel {
 
 class TDriveList;
+class TVolumeDescs;
 class TLowLevelDrive;
 class TPbHdl;
 class TQtMapSurface;
@@ -120,6 +121,8 @@ class Tmainform : public QMainWindow {
 
   std::unique_ptr<TDriveList> DList;
   TLowLevelDrive* Drive = nullptr;  // owned by DList
+  // The FAT and NTFS volumes of Drive; absent until a drive's boot sectors were looked at.
+  std::unique_ptr<TVolumeDescs> VolDescs;
   std::unique_ptr<TQtMapSurface> fSurface;
   std::unique_ptr<TPbHdl> PbHdl;
   int64_t LastSector = -1;

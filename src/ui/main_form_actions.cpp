@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QLabel>
 
+#include "drive/drive_list.h"
 #include "drive/low_level_drive.h"
 #include "drive/recent_images.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl.h"
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
+#include "fs/retrieve_boot_sectors.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
 #include "ui/select_drive.h"
@@ -90,12 +92,18 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
 }
 
 void Tmainform::Retrieve_Boot_Sectors() {
-  // The volume descriptions of the drive's FAT and NTFS volumes come in here; until they do,
-  // Volume_Texts has none and the Volume and Region labels stay "n/a".
+  // Only a drive whose partition list and sector 0 both name nothing keeps the descriptions
+  // it had; every other answer, an empty one too, replaces them.
+  if (auto descs = quarvel::Retrieve_Boot_Sectors(*Drive, Drive->Get_Part_List_BootSectors(),
+                                                  Shared_Drive_List()))
+    VolDescs = std::move(descs);
 }
 
-bool Tmainform::Volume_Texts(int64_t, std::string&, std::string&) const {
-  return false;
+bool Tmainform::Volume_Texts(int64_t Sector, std::string& Volume, std::string& Region) const {
+  if (!VolDescs) return false;
+  Volume = VolDescs->Get_Info(Sector);
+  Region = VolDescs->Get_Region(Sector);
+  return true;
 }
 
 void Tmainform::Action_ZoomInExecute() {
