@@ -1,5 +1,6 @@
 #include "fs/retrieve_boot_sectors.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -29,8 +30,11 @@ std::unique_ptr<TVolumeDescs> Retrieve_Boot_Sectors(TLowLevelDrive& Drive,
   if (!BootSectors) return nullptr;
 
   auto descs = std::make_unique<TVolumeDescs>();
-  const auto letters = SharedList.Get_Logical_BootSectors();
+  // Only disks and volumes of this machine can be one of its lettered volumes; an image never
+  // is, so it does not make the list open every volume of the machine.
   const bool match_letters = Drive.DriveKind() == 0 || Drive.DriveKind() == 1;
+  std::array<std::unique_ptr<TBootSectorBlock>, 27> letters;
+  if (match_letters) letters = SharedList.Get_Logical_BootSectors();
   for (int i = 0; i < BootSectors->Count(); ++i) {
     try {
       auto desc = std::make_unique<TVolumeDesc>(&Drive, BootSectors->GetInt64(i));
