@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "drive/block_device_platform.h"
 #include "foundation/error_handler.h"
 #include "foundation/text_parse.h"
 
@@ -60,6 +61,14 @@ std::string Full_Path(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
+// A kernel name of a volume the platform lists ("sda1", "dm-0"), in its own spelling.
+std::string Volume_Name(const std::string& text) {
+  if (text.empty() || text.find_first_of("/.*?[") != std::string::npos) return {};
+  for (const std::string& name : Block_Device_Platform().Volumes())
+    if (strcasecmp(name.c_str(), text.c_str()) == 0) return name;
+  return {};
+}
+
 }  // namespace
 
 TDriveClassId Descriptor_Class(const std::string& Descriptor) {
@@ -70,6 +79,8 @@ TDriveClassId Descriptor_Class(const std::string& Descriptor) {
   if (ext == ".IMG" || ext == ".IMC" || ext == ".IMZ") return dcImgFileDrive;
   if (upper == "NULL" || (upper.starts_with("NULL(") && upper.ends_with(")")) || ext == ".VIM")
     return dcScheduledDrive;
+  // Before the disk prefixes: a volume may be called "hda1".
+  if (!Volume_Name(text).empty()) return dcLogicalDisk;
   if (upper.starts_with("FD") || upper.starts_with("HD") || upper.starts_with("DISK"))
     return dcBiosDrive;
   if (upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z') return dcLogicalDisk;
@@ -153,8 +164,11 @@ TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
                                                        : Str_To_Int_Def0(upper.substr(2, 3));
       return Get_Drive(number, cls);
     }
-    case dcLogicalDisk:
+    case dcLogicalDisk: {
+      if (const std::string name = Volume_Name(text); !name.empty())
+        return Get_Drive(TTaggedValue(name), cls);
       return Get_Drive(static_cast<int64_t>(upper[0] - 64), cls);
+    }
     case dcImgFileDrive:
     case dcScheduledDrive:
       break;

@@ -46,8 +46,9 @@ class TDriveList {
   TLowLevelDrive* Get_Drive(int64_t No, const TDriveClassDesc* LLCl);
   // The first drive that says it is No of class LLCl, without loading anything.
   TLowLevelDrive* Get_Drive(const TTaggedValue& No, const TDriveClassDesc* LLCl) const;
-  // The descriptor lookup: DISKn, HDn, FDn, a volume letter, or an image path (wildcards
-  // allowed), opening the image when it is not in the list yet.
+  // The descriptor lookup: DISKn, HDn, FDn, a volume name ("sda1") or letter (the n-th
+  // volume), or an image path (wildcards allowed), opening the image when it is not in the
+  // list yet. Disks and volumes are found only in a list with their class's default range.
   TLowLevelDrive* Get_Drive(const std::string& DrvLetter);
   TLowLevelDrive* Get_Drive(const char* DrvLetter) { return Get_Drive(std::string(DrvLetter)); }
 
