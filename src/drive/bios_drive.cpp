@@ -103,7 +103,10 @@ int64_t THDDInfo::SerialNumberInt() const {
 // --- TBiosDrive ---
 
 TBiosDrive::TBiosDrive(int32_t DrvNo, LogMsgProc ALogProc)
-    : TLowLevelDrive(std::move(ALogProc)), fPlatform(&Block_Device_Platform()) {
+    : TBiosDrive(Block_Device_Platform(), DrvNo, std::move(ALogProc)) {}
+
+TBiosDrive::TBiosDrive(TBlockDevicePlatform& Platform, int32_t DrvNo, LogMsgProc ALogProc)
+    : TLowLevelDrive(std::move(ALogProc)), fPlatform(&Platform) {
   No = -1;
   if (DrvNo < kFirstDisk) return;  // no floppy units here
   const auto disks = fPlatform->Whole_Disks();
@@ -130,7 +133,7 @@ bool TBiosDrive::Open_Device() {
 }
 
 std::unique_ptr<TLowLevelDrive> TBiosDrive::Duplicate_Instance() const {
-  return std::make_unique<TBiosDrive>(No, LogProc);
+  return std::make_unique<TBiosDrive>(*fPlatform, No, LogProc);
 }
 
 int64_t TBiosDrive::Total_Sectors() const {

@@ -36,6 +36,8 @@ class TBiosDrive : public TLowLevelDrive {
   // Opens disk DrvNo - 128; a number without a disk (or a floppy unit, which this platform
   // does not offer) leaves the drive closed (No = -1).
   explicit TBiosDrive(int32_t DrvNo, LogMsgProc ALogProc = {});
+  // The same on the given platform (not owned; it must outlive the drive).
+  TBiosDrive(TBlockDevicePlatform& Platform, int32_t DrvNo, LogMsgProc ALogProc = {});
   ~TBiosDrive() override;
 
   std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override;

@@ -67,7 +67,11 @@ uint32_t Volume_Serial_From_Uuid(const std::string& Uuid) {
 }
 
 TLogicalDisk::TLogicalDisk(const TTaggedValue& Id, LogMsgProc ALogProc)
-    : TLowLevelDrive(std::move(ALogProc)), fPlatform(&Block_Device_Platform()) {
+    : TLogicalDisk(Block_Device_Platform(), Id, std::move(ALogProc)) {}
+
+TLogicalDisk::TLogicalDisk(TBlockDevicePlatform& Platform, const TTaggedValue& Id,
+                           LogMsgProc ALogProc)
+    : TLowLevelDrive(std::move(ALogProc)), fPlatform(&Platform) {
   No = -1;
   const std::vector<std::string> volumes = fPlatform->Volumes();
   size_t index = volumes.size();
@@ -151,7 +155,7 @@ bool TLogicalDisk::Open_Device() {
 }
 
 std::unique_ptr<TLowLevelDrive> TLogicalDisk::Duplicate_Instance() const {
-  return std::make_unique<TLogicalDisk>(TTaggedValue(fDeviceName), LogProc);
+  return std::make_unique<TLogicalDisk>(*fPlatform, TTaggedValue(fDeviceName), LogProc);
 }
 
 bool TLogicalDisk::IsEqualTo(const TTaggedValue& ANo, const TDriveClass& LLCl) const {

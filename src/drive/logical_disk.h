@@ -44,6 +44,8 @@ class TLogicalDisk : public TLowLevelDrive {
   // Id is a volume number (1 for the first volume the platform lists) or a kernel name; a
   // volume that does not exist or cannot be measured leaves the drive closed (No = -1).
   explicit TLogicalDisk(const TTaggedValue& Id, LogMsgProc ALogProc = {});
+  // The same on the given platform (not owned; it must outlive the drive).
+  TLogicalDisk(TBlockDevicePlatform& Platform, const TTaggedValue& Id, LogMsgProc ALogProc = {});
   ~TLogicalDisk() override;
 
   std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override;
