@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "drive/device_io.h"
+#include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/text_format.h"
@@ -70,6 +71,15 @@ std::string Disk_Service_Error_Text(uint16_t ErrCode) {
     default:
       return {};
   }
+}
+
+std::string Device_Error_Text(uint16_t ErrCode, const std::string& DriveText) {
+  if (ErrCode != 0 && ErrCode < 256) {
+    const std::string system = System_Error_Message(ErrCode);
+    if (!system.empty()) return system + " (" + Int_To_Str(ErrCode) + ")";
+  }
+  const std::string text = Disk_Service_Error_Text(ErrCode);
+  return text.empty() ? DriveText : text;
 }
 
 // --- THDDInfo ---
@@ -283,8 +293,7 @@ std::string TBiosDrive::Info_Details_QVX(bool Html) {
 }
 
 std::string TBiosDrive::Info_Error_Code(uint16_t ErrCode) const {
-  const std::string text = Disk_Service_Error_Text(ErrCode);
-  return text.empty() ? TLowLevelDrive::Info_Error_Code(ErrCode) : text;
+  return Device_Error_Text(ErrCode, TLowLevelDrive::Info_Error_Code(ErrCode));
 }
 
 bool TBiosDrive::Contains_LogicalDrive(const std::string&) {

@@ -97,5 +97,10 @@ class TBiosDrive : public TLowLevelDrive {
 
 // The text of a disk-service error code, empty for codes the table does not know.
 std::string Disk_Service_Error_Text(uint16_t ErrCode);
+// The text of an error code of a disk or volume read. The device layer reports the system's
+// error numbers, which overlap the disk-service codes (5 is an I/O error, not a failed reset):
+// a number the system knows gets its message and the code, then the disk-service table
+// answers, and DriveText (the drive layer's own text) is the last resort.
+std::string Device_Error_Text(uint16_t ErrCode, const std::string& DriveText);
 
 }  // namespace quarvel

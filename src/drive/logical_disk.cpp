@@ -318,8 +318,7 @@ std::string TLogicalDisk::Info_Details_QVX(bool Html) {
 }
 
 std::string TLogicalDisk::Info_Error_Code(uint16_t ErrCode) const {
-  const std::string text = Disk_Service_Error_Text(ErrCode);
-  return text.empty() ? TLowLevelDrive::Info_Error_Code(ErrCode) : text;
+  return Device_Error_Text(ErrCode, TLowLevelDrive::Info_Error_Code(ErrCode));
 }
 
 }  // namespace quarvel
