@@ -67,6 +67,7 @@ class TLogicalDisk : public TLowLevelDrive {
   const char* ClassName() const override { return "TLogicalDisk"; }
 
   const std::string& Device_Name() const { return fDeviceName; }
+  const RGeometry& Get_Geo() const { return Geo; }
   uint32_t Get_Serial_Number() const { return VolInfo.SerialNo; }
   // "1A2B-3C4D": the high and low 16 bits in hexadecimal.
   std::string Get_Serial_Number_AsString() const;
