@@ -119,7 +119,8 @@ void TLogicalDisk::Measure() {
     BigFreeBytes = static_cast<int64_t>(mount.FreeBlocks * mount.FragmentSize);
   }
   Recompute_Cylinders();
-  DosDriveType = fPlatform->Removable(fDeviceName) ? 2 : 3;
+  const bool optical = fDeviceName.rfind("sr", 0) == 0;
+  DosDriveType = optical ? 5 : fPlatform->Removable(fDeviceName) ? 2 : 3;
   if (Open_Device()) Apply_Fat_Size();
 }
 
