@@ -1,8 +1,11 @@
 #include "drive/bios_drive.h"
 
+#include <strings.h>
+
 #include <cctype>
 
 #include "drive/device_io.h"
+#include "drive/part_list.h"
 #include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
@@ -296,7 +299,18 @@ std::string TBiosDrive::Info_Error_Code(uint16_t ErrCode) const {
   return Device_Error_Text(ErrCode, TLowLevelDrive::Info_Error_Code(ErrCode));
 }
 
-bool TBiosDrive::Contains_LogicalDrive(const std::string&) {
+bool TBiosDrive::Contains_LogicalDrive(const std::string& LogDrvName) {
+  std::string name = LogDrvName;
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  if (name.empty()) return false;
+  // Volumes are linked under their drive-letter text, the name with a colon.
+  name += ':';
+  const TPartList* list = Get_Part_List(true, false);
+  for (int i = 0; list != nullptr && i < list->Count(); ++i) {
+    const TPartItem* item = list->Get_PartItem(i);
+    for (int m = 0; m < item->Mapping_Count(); ++m)
+      if (strcasecmp(item->Get_Mapping(m)->DriveLetter.c_str(), name.c_str()) == 0) return true;
+  }
   return false;
 }
 

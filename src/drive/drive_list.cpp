@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "drive/block_device_platform.h"
+#include "drive/logical_disk.h"
+#include "drive/part_list.h"
 #include "foundation/error_handler.h"
 #include "foundation/text_parse.h"
 
@@ -205,6 +208,71 @@ std::array<std::unique_ptr<TBootSectorBlock>, 27> TDriveList::Get_Logical_BootSe
     blocks[static_cast<size_t>(no)] = std::move(block);
   }
   return blocks;
+}
+
+void TDriveList::Make_Mapping() {
+  const TDriveClassDesc* disks = Drive_Class(dcBiosDrive);
+  std::vector<TPartItem*> partitions;
+  std::vector<TLogicalDisk*> volumes;
+  for (const auto& drive : fItems) {
+    if (disks->Class.Is_Instance(*drive)) {
+      if (const TPartList* list = drive->Get_Part_List(true, false))
+        for (int i = 0; i < list->Count(); ++i) partitions.push_back(list->Get_PartItem(i));
+    } else if (auto* volume = dynamic_cast<TLogicalDisk*>(drive.get())) {
+      volumes.push_back(volume);
+    }
+  }
+  // Partitions that look alike (empty or freshly formatted ones) cannot be told apart by their
+  // boot sectors.
+  std::map<std::string, int> seen;
+  for (const TPartItem* item : partitions) ++seen[item->Md5Hash];
+  for (TPartItem* item : partitions)
+    if (seen[item->Md5Hash] > 1) item->Ambigous = true;
+
+  for (TLogicalDisk* volume : volumes) {
+    const TPartList* own = volume->Get_Part_List(false, false);
+    if (own == nullptr || own->Count() != 1) continue;
+    TPartItem* mine = own->Get_PartItem(0);
+    TDiskExtent extent;
+    const bool has_extent = volume->Get_Volume_Disk_Extent(extent);
+    for (TPartItem* item : partitions) {
+      if (item->Md5Hash != mine->Md5Hash) continue;
+      if (item->Ambigous) {
+        const bool confirmed =
+            has_extent ? item->Compare_To_DiskExtent(extent)
+                       : item->Compare_To_DeviceNumber(volume->Get_Storage_Device_Number());
+        if (!confirmed) {
+          mine->Ambigous = true;
+          continue;
+        }
+      }
+      // A volume has one place; a second candidate only marks it ambiguous.
+      if (item->Sectors >= mine->Sectors) {
+        if (mine->Has_Mappings())
+          mine->Ambigous = true;
+        else
+          item->Add_Mapping(mine);
+      }
+    }
+  }
+  // Items on either side that found exactly one counterpart are settled, the volume's own item
+  // included: a look-alike its extent ruled out does not make it doubtful.
+  std::vector<TPartItem*> settled = partitions;
+  for (TLogicalDisk* volume : volumes)
+    if (volume->Partition_Count() == 1) settled.push_back(volume->Get_Partition(0));
+  for (TPartItem* item : settled)
+    if (item->Mapping_Count() == 1) item->Ambigous = false;
+
+  for (TLogicalDisk* volume : volumes) {
+    const TPartList* own = volume->Get_Part_List(false, false);
+    if (own == nullptr || own->Count() != 1) continue;
+    TPartItem* mine = own->Get_PartItem(0);
+    TDiskExtent extent;
+    if (mine->Has_Mappings() && volume->Get_Volume_Disk_Extent(extent) &&
+        !mine->Get_Mapping(0)->Compare_To_DiskExtent(extent))
+      mine->Remove_Mapping();
+  }
+  Mapped = true;
 }
 
 std::unique_ptr<TLowLevelDrive> TDriveList::Make_Drive(const TTaggedValue& Value,

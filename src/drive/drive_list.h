@@ -58,9 +58,16 @@ class TDriveList {
   // Slot n holds sector 0 of volume n (1..26) when the list has it; slot 0 is unused.
   std::array<std::unique_ptr<TBootSectorBlock>, 27> Get_Logical_BootSectors();
 
+  // Links the volumes of the list with the partitions of its disks that hold them: equal boot
+  // sectors, confirmed by where the system places the volume when several partitions look
+  // alike, and a partition at least as long as the volume.
+  void Make_Mapping();
+
   const std::vector<TDefaultDesc>& Defaults() const { return fDefaults; }
 
   LogMsgProc LogProc;
+  // Set by Make_Mapping.
+  bool Mapped = false;
 
  private:
   // The drive for Value, or nullptr when it did not open or the user chose to skip it.

@@ -8,6 +8,7 @@
 
 #include "drive/bios_drive.h"
 #include "drive/device_io.h"
+#include "drive/part_list.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/text_format.h"
@@ -16,8 +17,6 @@
 namespace quarvel {
 
 namespace {
-
-constexpr int32_t kDeviceTypeDisk = 7;
 
 uint32_t Clamp32(uint64_t value) {
   return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
@@ -208,6 +207,7 @@ std::string TLogicalDisk::Get_FileSysType() const {
 const TStorageDeviceNumber& TLogicalDisk::Get_Storage_Device_Number() {
   if (StorageDeviceNumber) return *StorageDeviceNumber;
   StorageDeviceNumber = std::make_unique<TStorageDeviceNumber>();
+  StorageDeviceNumber->PartitionNumber = 0;
   TDeviceExtent extent;
   if (!fPlatform->Extent(fDeviceName, extent)) return *StorageDeviceNumber;
   // A volume without a partition table is its whole disk.
@@ -215,7 +215,7 @@ const TStorageDeviceNumber& TLogicalDisk::Get_Storage_Device_Number() {
   const std::vector<std::string> disks = fPlatform->Whole_Disks();
   const auto it = std::find(disks.begin(), disks.end(), disk);
   if (it == disks.end()) return *StorageDeviceNumber;
-  StorageDeviceNumber->DeviceType = kDeviceTypeDisk;
+  StorageDeviceNumber->DeviceType = TStorageDeviceNumber::kDiskType;
   StorageDeviceNumber->DeviceNumber = static_cast<int32_t>(it - disks.begin());
   StorageDeviceNumber->PartitionNumber = extent.Partition;
   return *StorageDeviceNumber;
@@ -228,6 +228,18 @@ bool TLogicalDisk::Get_Disk_Extent(TDeviceExtent& Extent) const {
     if (std::find(disks.begin(), disks.end(), fDeviceName) == disks.end()) return false;
     Extent.Disk = fDeviceName;
   }
+  return true;
+}
+
+bool TLogicalDisk::Get_Volume_Disk_Extent(TDiskExtent& DE) const {
+  TDeviceExtent extent;
+  if (!Get_Disk_Extent(extent)) return false;
+  const std::vector<std::string> disks = fPlatform->Whole_Disks();
+  const auto it = std::find(disks.begin(), disks.end(), extent.Disk);
+  if (it == disks.end()) return false;
+  DE.DiskNumber = it - disks.begin();
+  DE.StartingOffset = extent.Start * kDriveSectorSize;
+  DE.ExtentLength = extent.Sectors * kDriveSectorSize;
   return true;
 }
 
@@ -250,8 +262,94 @@ std::string TLogicalDisk::Info_Label_Serial_FileSystem() const {
 
 std::string TLogicalDisk::Info_Physical_Location() {
   const TStorageDeviceNumber& number = Get_Storage_Device_Number();
-  if (number.DeviceType != kDeviceTypeDisk) return "n/a";
+  if (number.DeviceType != TStorageDeviceNumber::kDiskType) return "n/a";
   return Format("%s%d#%d", {"DISK", number.DeviceNumber, number.PartitionNumber});
+}
+
+// --- partition list and mapping ---
+
+TPartList* TLogicalDisk::Get_Part_List(bool, bool) {
+  if (PartList) return PartList.get();
+  PartList = std::make_unique<TPartList>();
+  uint8_t boot[kDriveSectorSize];
+  try {
+    uint16_t code = 0;
+    if (!Read(0, 1, boot, code))
+      throw ENotifyException(Format("Error %d reading boot sector (sector %d) of drive '%s'",
+                                    {code, 0, Info_Drive_Letter()}) +
+                             " (XR#716)");
+    PartList->Add_PartItem(true, false, 0, 0, Total_Sectors(), false, boot, this, No,
+                           Info_Drive_Letter(), Info_Drive_Letter(), "");
+  } catch (const Exception& e) {
+    // A volume without a readable boot sector simply has no item to map.
+    Log(e.Message());
+  }
+  return PartList.get();
+}
+
+std::string TLogicalDisk::Info_Mapping() const {
+  const TPartItem* item = Get_Partition(0);
+  return item == nullptr ? "?" : item->Info_Mappings();
+}
+
+TPartItem* TLogicalDisk::Physical_Item() const {
+  const TPartItem* item = Get_Partition(0);
+  return item != nullptr && item->Has_Mappings() ? item->Get_Mapping(0) : nullptr;
+}
+
+TLowLevelDrive* TLogicalDisk::Physical_Drive() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->Drive : nullptr;
+}
+
+std::string TLogicalDisk::Physical_Drive_Name() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->DriveLetter : "?";
+}
+
+int64_t TLogicalDisk::Physical_Velden_Drive_Number() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->VeldenDriveNumber : -1;
+}
+
+int64_t TLogicalDisk::Physical_Partition_Number() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->PartitionNumber : -1;
+}
+
+int64_t TLogicalDisk::Physical_Offset() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->StartSector : -1;
+}
+
+int64_t TLogicalDisk::Physical_Sectors() const {
+  const TPartItem* item = Physical_Item();
+  return item != nullptr ? item->Sectors : -1;
+}
+
+int64_t TLogicalDisk::Physical_Capacity() const {
+  const TLowLevelDrive* disk = Physical_Drive();
+  return disk != nullptr ? disk->Total_Sectors() : -1;
+}
+
+std::string TLogicalDisk::Physical_IDE_Name() const {
+  const auto* disk = dynamic_cast<const TBiosDrive*>(Physical_Drive());
+  return disk != nullptr ? disk->Get_IDE_Name() : "?";
+}
+
+bool TLogicalDisk::Shares_Physical_Drive_With(const std::string& LogDrvName) const {
+  std::string name = LogDrvName;
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  if (name.empty()) return false;
+  if (strcasecmp(name.c_str(), fDeviceName.c_str()) == 0) return true;
+  auto* disk = dynamic_cast<TBiosDrive*>(Physical_Drive());
+  return disk != nullptr && disk->Contains_LogicalDrive(name);
+}
+
+const uint8_t* TLogicalDisk::Logical_Boot_Sector() {
+  const TPartList* list = Get_Part_List(false, false);
+  return list != nullptr && list->Count() == 1 ? list->Get_PartItem(0)->OriginalBootSector.data()
+                                               : nullptr;
 }
 
 // --- texts ---
@@ -312,6 +410,13 @@ void TLogicalDisk::Info_Details_QVX_Table(TDetailTable& A) {
   Add_Table_Row(A, {"Physical location:", Info_Physical_Location()});
   Add_Table_Row(A, {"Total free sectors:", number(Total_Sectors_Free()) + Tlt()});
   Add_Table_Row(A, {"% Used:", Format("%.2f", {Perc_Used()}) + "%"});
+  Add_Table_Row(A, {"Physical drive name:", Physical_Drive_Name()});
+  Add_Table_Row(A, {"Physical partition#:", number(Physical_Partition_Number())});
+  Add_Table_Row(A, {"Physical offset:", number(Physical_Offset())});
+  Add_Table_Row(A, {"Physical sectors:", number(Physical_Sectors()) + Tlt()});
+  Add_Table_Row(A, {"Physical capacity:", number(Physical_Capacity()) + Tlt()});
+  Add_Table_Row(A, {"Physical IDE name:", Physical_IDE_Name()});
+  Add_Table_Row(A, {"Mapping:", Info_Mapping()});
 }
 
 std::string TLogicalDisk::Info_Details_QVX(bool Html) {

@@ -12,6 +12,7 @@
 
 #include "drive/block_device_platform.h"
 #include "drive/low_level_drive.h"
+#include "drive/part_item.h"
 
 namespace quarvel {
 
@@ -29,14 +30,6 @@ struct TFreeSpaceInfo {
   uint32_t BytesPerSector = 0;
   uint32_t NumberOfFreeClusters = 0;
   uint32_t TotalNumberOfClusters = 0;
-};
-
-// Which disk, and which partition of it, holds a volume. DeviceType 7 is a disk; all zero when
-// the volume is not a partition of a listed disk.
-struct TStorageDeviceNumber {
-  int32_t DeviceType = 0;
-  int32_t DeviceNumber = 0;
-  int32_t PartitionNumber = 0;
 };
 
 class TLogicalDisk : public TLowLevelDrive {
@@ -63,6 +56,11 @@ class TLogicalDisk : public TLowLevelDrive {
   void Info_Details_QVX_Table(TDetailTable& A) override;
   std::string Info_Details_QVX(bool Html) override;
   std::string Info_Error_Code(uint16_t ErrCode) const override;
+  // One item describing the whole volume, built from sector 0 on the first call; empty when
+  // sector 0 cannot be read.
+  TPartList* Get_Part_List(bool AFlattened, bool SuppressExtended) override;
+  // "?" until the volume's item has been linked with a partition of a disk.
+  std::string Info_Mapping() const override;
   bool Reopen() override;
   const char* ClassName() const override { return "TLogicalDisk"; }
 
@@ -76,10 +74,15 @@ class TLogicalDisk : public TLowLevelDrive {
   int32_t Get_Dos_Drive_Type() const { return DosDriveType; }
   uint32_t Get_Sectors_Per_Cluster() const { return FreeSpaceInfo.SectorsPerCluster; }
   const TFreeSpaceInfo& Get_FreeSpaceInfo() const { return FreeSpaceInfo; }
+  // The disk (DeviceType 7, DeviceNumber n of DISKn) and kernel partition number (0 for a
+  // disk without partitions) holding the volume; all zero when it is not on a listed disk.
   const TStorageDeviceNumber& Get_Storage_Device_Number();
   // Where the volume lies on its disk, as sysfs tells; false for a volume that is not a
-  // partition of a listed disk. This platform's counterpart of a volume's disk extents.
+  // partition of a listed disk.
   bool Get_Disk_Extent(TDeviceExtent& Extent) const;
+  // The same as the extent the drive list matches partitions with: this platform's
+  // counterpart of a volume's disk extents, of which a volume here has at most one.
+  bool Get_Volume_Disk_Extent(TDiskExtent& DE) const;
   int64_t Total_Sectors_Free() const { return BigFreeBytes / kDriveSectorSize; }
   std::string Info_Free() const;
   // Per cent of the volume in use; 0 when the total is 0 or the free figure exceeds it.
@@ -87,6 +90,28 @@ class TLogicalDisk : public TLowLevelDrive {
   std::string Info_Label_Serial_FileSystem() const;
   // "DISK1#2": the disk and partition holding the volume, "n/a" when unknown.
   std::string Info_Physical_Location();
+
+  // Where the drive list's mapping puts the volume: the partition item of a physical disk
+  // linked with the volume's own item, or nullptr before the mapping.
+  TPartItem* Physical_Item() const;
+  // The disk of that item (a TBiosDrive), or nullptr.
+  TLowLevelDrive* Physical_Drive() const;
+  // Its DriveLetter text ("DISK0"), or "?".
+  std::string Physical_Drive_Name() const;
+  // The item's drive number, partition number, start and length; -1 without a mapping.
+  int64_t Physical_Velden_Drive_Number() const;
+  int64_t Physical_Partition_Number() const;
+  int64_t Physical_Offset() const;
+  int64_t Physical_Sectors() const;
+  // The whole disk's sectors; -1 without a mapping.
+  int64_t Physical_Capacity() const;
+  // The disk's model, or "?".
+  std::string Physical_IDE_Name() const;
+  // Whether LogDrvName ("sda1", "sda1:") names this volume or, by the mapping, a volume on the
+  // same disk.
+  bool Shares_Physical_Drive_With(const std::string& LogDrvName) const;
+  // Sector 0 as kept in the volume's item, or nullptr without the item.
+  const uint8_t* Logical_Boot_Sector();
 
  protected:
   std::unique_ptr<TStorageDeviceNumber> StorageDeviceNumber;
