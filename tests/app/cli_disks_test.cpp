@@ -33,7 +33,15 @@ class CliDisks : public ::testing::Test {
 TEST_F(CliDisks, ListsTheDisksThatOpenedAndCountsTheOthers) {
   tree.Add_Disk(TFakeDisk("sda", Numbered_Sectors(2048)).Identity("QV Disk 500", "S1"));
   tree.Add_Disk(TFakeDisk("sdb", Numbered_Sectors(16)).Dangling());
-  tree.Add_Disk(TFakeDisk("sdc", Numbered_Sectors(64)).Sector_Sizes(4096, 4096).Part(1, 8, 48));
+  // A partition table with one entry at 8 (one 4096-byte sector), 48 sectors long.
+  std::vector<uint8_t> sdc = Numbered_Sectors(64);
+  std::fill(sdc.begin() + 446, sdc.begin() + 512, 0);
+  sdc[446 + 4] = 0x83;
+  sdc[446 + 8] = 1;
+  sdc[446 + 12] = 6;
+  sdc[510] = 0x55;
+  sdc[511] = 0xAA;
+  tree.Add_Disk(TFakeDisk("sdc", sdc).Sector_Sizes(4096, 4096).Part(1, 8, 48));
   const TCliRun run = Run_Cli("disks");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(

@@ -30,6 +30,8 @@ std::string Description(TLowLevelDrive& drive) {
   if (auto* volume = dynamic_cast<TLogicalDisk*>(&drive)) {
     std::string text = volume->Get_FileSysType();
     if (!volume->Get_Volume_Label().empty()) text += " '" + volume->Get_Volume_Label() + "'";
+    if (const TPartItem* place = volume->Physical_Item())
+      text += (text.empty() ? "on " : " on ") + place->Physical_Drive_Partition();
     return text;
   }
   return {};
@@ -42,7 +44,11 @@ int Run_Disks(std::vector<std::string> args) {
   if (!args.empty()) throw TUsageError{"disks takes no argument but --volumes"};
   const auto list = Machine_Drive_List(volumes);
   list->Load_Default(Drive_Class(dcBiosDrive));
-  if (volumes) list->Load_Default(Drive_Class(dcLogicalDisk));
+  if (volumes) {
+    list->Load_Default(Drive_Class(dcLogicalDisk));
+    // Each volume then names the partition of a disk that holds it.
+    list->Make_Mapping();
+  }
   for (int i = 0; i < list->Count(); ++i) {
     TLowLevelDrive& drive = *list->Get(i);
     // DISKn rather than HDn: the form people use for disks, and a descriptor as good.
