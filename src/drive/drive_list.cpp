@@ -289,15 +289,25 @@ std::unique_ptr<TLowLevelDrive> TDriveList::Make_Drive(const TTaggedValue& Value
   }
 }
 
+std::vector<TTaggedValue> Physical_Disk_Range() {
+  std::vector<TTaggedValue> range;
+  for (int64_t n = 128; n <= 143; ++n) range.emplace_back(n);
+  return range;
+}
+
+std::vector<TTaggedValue> Volume_Range() {
+  std::vector<TTaggedValue> range;
+  for (int64_t n = 1; n <= 26; ++n) range.emplace_back(n);
+  return range;
+}
+
 TDriveList& Shared_Drive_List() {
   static TDriveList shared;
   static const bool initialised = [] {
     std::vector<TTaggedValue> disks = {int64_t{0}, int64_t{1}};
-    for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
+    for (const TTaggedValue& n : Physical_Disk_Range()) disks.push_back(n);
     shared.Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
-    std::vector<TTaggedValue> volumes;
-    for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
-    shared.Add_Default(std::move(volumes), Drive_Class(dcLogicalDisk), false);
+    shared.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
     return true;
   }();
   (void)initialised;

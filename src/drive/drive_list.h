@@ -79,8 +79,13 @@ class TDriveList {
 };
 
 // The program-wide list shared by virtual images and the boot-sector matching: two floppy
-// units and 16 disks, and the volumes, none loaded until asked for.
+// units (none on this platform) and 16 disks, and the volumes, none loaded until asked for.
 TDriveList& Shared_Drive_List();
+
+// The default ranges: drive numbers 128 to 143 of the physical disks (the main window's list
+// loads them at once), and volume numbers 1 to 26.
+std::vector<TTaggedValue> Physical_Disk_Range();
+std::vector<TTaggedValue> Volume_Range();
 
 // Which class a descriptor names ("DISK0" a physical disk, "x.img" an image, ...), after a
 // trailing ":" is dropped.

@@ -49,9 +49,7 @@ TEST_F(BiosDrive, TheDriveListKeepsTheDisksThatOpened) {
   tree.Add_Disk(TFakeDisk("sdb", Numbered_Sectors(16)).Dangling());
   tree.Add_Disk(TFakeDisk("sdc", Numbered_Sectors(32)));
   TInstalledPlatform installed(platform);
-  std::vector<TTaggedValue> range;
-  for (int64_t n = 128; n <= 143; ++n) range.emplace_back(n);
-  TDriveList list(range, Drive_Class(dcBiosDrive));
+  TDriveList list(Physical_Disk_Range(), Drive_Class(dcBiosDrive));
   ASSERT_EQ(2, list.Count());
   EXPECT_EQ(128, list.Get(0)->Get_No());
   EXPECT_EQ(130, list.Get(1)->Get_No());

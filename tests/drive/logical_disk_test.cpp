@@ -271,11 +271,8 @@ TEST_F(LogicalDisk, AListWithVolumesFindsThemByName) {
   tree.Add_Disk(TFakeDisk("sda", Numbered_Sectors(64)).Part(1, 8, 16).Part(2, 24, 16));
   TInstalledPlatform installed(platform);
   TDriveList list;
-  std::vector<TTaggedValue> disks, volumes;
-  for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
-  for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
-  list.Add_Default(disks, Drive_Class(dcBiosDrive), false);
-  list.Add_Default(volumes, Drive_Class(dcLogicalDisk), false);
+  list.Add_Default(Physical_Disk_Range(), Drive_Class(dcBiosDrive), false);
+  list.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
 
   EXPECT_EQ(dcLogicalDisk, Descriptor_Class("sda2"));
   EXPECT_EQ(dcImgFileDrive, Descriptor_Class("sda")) << "a partitioned disk is no volume";
@@ -289,7 +286,7 @@ TEST_F(LogicalDisk, AListWithVolumesFindsThemByName) {
   EXPECT_EQ(24, Sector_Number(blocks[2]->data()));
   EXPECT_EQ(nullptr, blocks[3]);
 
-  TDriveList disks_only(disks, Drive_Class(dcBiosDrive));
+  TDriveList disks_only(Physical_Disk_Range(), Drive_Class(dcBiosDrive));
   EXPECT_EQ(nullptr, disks_only.Get_Drive("sda2")) << "the main window's list has no volumes";
   EXPECT_NE(nullptr, disks_only.Get_Drive("DISK0"));
 }

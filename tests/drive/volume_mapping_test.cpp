@@ -45,11 +45,8 @@ void Copy_Sector(std::vector<uint8_t>& disk, int64_t From, int64_t To) {
 class VolumeMapping : public ::testing::Test {
  protected:
   void Load() {
-    std::vector<TTaggedValue> disks, volumes;
-    for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
-    for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
-    list.Add_Default(disks, Drive_Class(dcBiosDrive), false);
-    list.Add_Default(volumes, Drive_Class(dcLogicalDisk), false);
+    list.Add_Default(Physical_Disk_Range(), Drive_Class(dcBiosDrive), false);
+    list.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
     list.Load_Default(Drive_Class(dcBiosDrive));
     list.Load_Default(Drive_Class(dcLogicalDisk));
   }

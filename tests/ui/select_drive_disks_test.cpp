@@ -27,9 +27,7 @@ class SelectDriveDisks : public ::testing::Test {
 
   // The main window's kind of list: the disks, then an image.
   std::unique_ptr<TDriveList> Disk_List() {
-    std::vector<TTaggedValue> range;
-    for (int64_t n = 128; n <= 143; ++n) range.emplace_back(n);
-    auto list = std::make_unique<TDriveList>(range, Drive_Class(dcBiosDrive));
+    auto list = std::make_unique<TDriveList>(Physical_Disk_Range(), Drive_Class(dcBiosDrive));
     list->Add(std::make_unique<TMemoryDrive>(Numbered_Sectors(8), "image.img", 2));
     return list;
   }

@@ -10,14 +10,8 @@ namespace quarvel::cli {
 
 std::unique_ptr<TDriveList> Machine_Drive_List(bool Volumes) {
   auto list = std::make_unique<TDriveList>();
-  std::vector<TTaggedValue> disks;
-  for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
-  list->Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
-  if (Volumes) {
-    std::vector<TTaggedValue> volumes;
-    for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
-    list->Add_Default(std::move(volumes), Drive_Class(dcLogicalDisk), false);
-  }
+  list->Add_Default(Physical_Disk_Range(), Drive_Class(dcBiosDrive), false);
+  if (Volumes) list->Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
   return list;
 }
 
