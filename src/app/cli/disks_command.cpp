@@ -14,16 +14,6 @@ namespace quarvel::cli {
 
 namespace {
 
-bool Take_Flag(std::vector<std::string>& args, const std::string& name) {
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == name) {
-      args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
 // What follows the size: the model of a disk; label and file system of a volume.
 std::string Description(TLowLevelDrive& drive) {
   if (auto* disk = dynamic_cast<TBiosDrive*>(&drive)) return disk->Get_IDE_Name();

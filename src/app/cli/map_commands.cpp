@@ -37,16 +37,6 @@ uint32_t Parse_Views(const std::string& text) {
   return views;
 }
 
-bool Take_Flag(std::vector<std::string>& args, const std::string& name) {
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == name) {
-      args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string Take_Image(std::vector<std::string>& args, const char* command) {
   if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
   return args[0];
