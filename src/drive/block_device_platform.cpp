@@ -198,7 +198,10 @@ int TLinuxBlockDevices::Open(const std::string& Name, int& Error) {
     Error = ENODEV;
     return -1;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // An optical drive opened the ordinary way waits for a medium and may even close its tray;
+  // without waiting it opens empty and measures zero bytes.
+  const int flags = O_RDONLY | O_CLOEXEC | (Starts_With(Name, "sr") ? O_NONBLOCK : 0);
+  const int fd = open(path.c_str(), flags);
   Error = fd < 0 ? errno : 0;
   return fd;
 }
