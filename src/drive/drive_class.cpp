@@ -1,5 +1,7 @@
 #include "drive/drive_class.h"
 
+#include "drive/bios_drive.h"
+#include "drive/logical_disk.h"
 #include "image/img_file_drive.h"
 
 namespace quarvel {
@@ -10,8 +12,16 @@ constexpr TDriveClass kNoInstances = {[](const TLowLevelDrive&) { return false; 
 
 std::array<TDriveClassDesc, 4>& Classes() {
   static std::array<TDriveClassDesc, 4> classes = {{
-      {dcBiosDrive, "TBiosDrive", kNoInstances, nullptr},
-      {dcLogicalDisk, "TLogicalDisk", kNoInstances, nullptr},
+      {dcBiosDrive, "TBiosDrive", Drive_Class_Of<TBiosDrive>,
+       [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
+         const auto* number = std::get_if<int64_t>(&Id);
+         if (!number || *number < 0 || *number > INT32_MAX) return nullptr;
+         return std::make_unique<TBiosDrive>(static_cast<int32_t>(*number), Log);
+       }},
+      {dcLogicalDisk, "TLogicalDisk", Drive_Class_Of<TLogicalDisk>,
+       [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
+         return std::make_unique<TLogicalDisk>(Id, Log);
+       }},
       {dcImgFileDrive, "TImgFileDrive", Drive_Class_Of<TImgFileDrive>,
        [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
          const auto* name = std::get_if<std::string>(&Id);

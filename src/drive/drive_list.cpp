@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
+#include "drive/block_device_platform.h"
+#include "drive/logical_disk.h"
+#include "drive/part_list.h"
 #include "foundation/error_handler.h"
 #include "foundation/text_parse.h"
 
@@ -60,6 +64,14 @@ std::string Full_Path(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
+// A kernel name of a volume the platform lists ("sda1", "dm-0"), in its own spelling.
+std::string Volume_Name(const std::string& text) {
+  if (text.empty() || text.find_first_of("/.*?[") != std::string::npos) return {};
+  for (const std::string& name : Block_Device_Platform().Volumes())
+    if (strcasecmp(name.c_str(), text.c_str()) == 0) return name;
+  return {};
+}
+
 }  // namespace
 
 TDriveClassId Descriptor_Class(const std::string& Descriptor) {
@@ -70,6 +82,8 @@ TDriveClassId Descriptor_Class(const std::string& Descriptor) {
   if (ext == ".IMG" || ext == ".IMC" || ext == ".IMZ") return dcImgFileDrive;
   if (upper == "NULL" || (upper.starts_with("NULL(") && upper.ends_with(")")) || ext == ".VIM")
     return dcScheduledDrive;
+  // Before the disk prefixes: a volume may be called "hda1".
+  if (!Volume_Name(text).empty()) return dcLogicalDisk;
   if (upper.starts_with("FD") || upper.starts_with("HD") || upper.starts_with("DISK"))
     return dcBiosDrive;
   if (upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z') return dcLogicalDisk;
@@ -153,8 +167,11 @@ TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
                                                        : Str_To_Int_Def0(upper.substr(2, 3));
       return Get_Drive(number, cls);
     }
-    case dcLogicalDisk:
+    case dcLogicalDisk: {
+      if (const std::string name = Volume_Name(text); !name.empty())
+        return Get_Drive(TTaggedValue(name), cls);
       return Get_Drive(static_cast<int64_t>(upper[0] - 64), cls);
+    }
     case dcImgFileDrive:
     case dcScheduledDrive:
       break;
@@ -193,6 +210,71 @@ std::array<std::unique_ptr<TBootSectorBlock>, 27> TDriveList::Get_Logical_BootSe
   return blocks;
 }
 
+void TDriveList::Make_Mapping() {
+  const TDriveClassDesc* disks = Drive_Class(dcBiosDrive);
+  std::vector<TPartItem*> partitions;
+  std::vector<TLogicalDisk*> volumes;
+  for (const auto& drive : fItems) {
+    if (disks->Class.Is_Instance(*drive)) {
+      if (const TPartList* list = drive->Get_Part_List(true, false))
+        for (int i = 0; i < list->Count(); ++i) partitions.push_back(list->Get_PartItem(i));
+    } else if (auto* volume = dynamic_cast<TLogicalDisk*>(drive.get())) {
+      volumes.push_back(volume);
+    }
+  }
+  // Partitions that look alike (empty or freshly formatted ones) cannot be told apart by their
+  // boot sectors.
+  std::map<std::string, int> seen;
+  for (const TPartItem* item : partitions) ++seen[item->Md5Hash];
+  for (TPartItem* item : partitions)
+    if (seen[item->Md5Hash] > 1) item->Ambigous = true;
+
+  for (TLogicalDisk* volume : volumes) {
+    const TPartList* own = volume->Get_Part_List(false, false);
+    if (own == nullptr || own->Count() != 1) continue;
+    TPartItem* mine = own->Get_PartItem(0);
+    TDiskExtent extent;
+    const bool has_extent = volume->Get_Volume_Disk_Extent(extent);
+    for (TPartItem* item : partitions) {
+      if (item->Md5Hash != mine->Md5Hash) continue;
+      if (item->Ambigous) {
+        const bool confirmed =
+            has_extent ? item->Compare_To_DiskExtent(extent)
+                       : item->Compare_To_DeviceNumber(volume->Get_Storage_Device_Number());
+        if (!confirmed) {
+          mine->Ambigous = true;
+          continue;
+        }
+      }
+      // A volume has one place; a second candidate only marks it ambiguous.
+      if (item->Sectors >= mine->Sectors) {
+        if (mine->Has_Mappings())
+          mine->Ambigous = true;
+        else
+          item->Add_Mapping(mine);
+      }
+    }
+  }
+  // Items on either side that found exactly one counterpart are settled, the volume's own item
+  // included: a look-alike its extent ruled out does not make it doubtful.
+  std::vector<TPartItem*> settled = partitions;
+  for (TLogicalDisk* volume : volumes)
+    if (volume->Partition_Count() == 1) settled.push_back(volume->Get_Partition(0));
+  for (TPartItem* item : settled)
+    if (item->Mapping_Count() == 1) item->Ambigous = false;
+
+  for (TLogicalDisk* volume : volumes) {
+    const TPartList* own = volume->Get_Part_List(false, false);
+    if (own == nullptr || own->Count() != 1) continue;
+    TPartItem* mine = own->Get_PartItem(0);
+    TDiskExtent extent;
+    if (mine->Has_Mappings() && volume->Get_Volume_Disk_Extent(extent) &&
+        !mine->Get_Mapping(0)->Compare_To_DiskExtent(extent))
+      mine->Remove_Mapping();
+  }
+  Mapped = true;
+}
+
 std::unique_ptr<TLowLevelDrive> TDriveList::Make_Drive(const TTaggedValue& Value,
                                                        const TDriveClassDesc* LLCl) {
   if (!LLCl || !LLCl->Create) return nullptr;
@@ -207,15 +289,25 @@ std::unique_ptr<TLowLevelDrive> TDriveList::Make_Drive(const TTaggedValue& Value
   }
 }
 
+std::vector<TTaggedValue> Physical_Disk_Range() {
+  std::vector<TTaggedValue> range;
+  for (int64_t n = 128; n <= 143; ++n) range.emplace_back(n);
+  return range;
+}
+
+std::vector<TTaggedValue> Volume_Range() {
+  std::vector<TTaggedValue> range;
+  for (int64_t n = 1; n <= 26; ++n) range.emplace_back(n);
+  return range;
+}
+
 TDriveList& Shared_Drive_List() {
   static TDriveList shared;
   static const bool initialised = [] {
     std::vector<TTaggedValue> disks = {int64_t{0}, int64_t{1}};
-    for (int64_t n = 128; n <= 143; ++n) disks.emplace_back(n);
+    for (const TTaggedValue& n : Physical_Disk_Range()) disks.push_back(n);
     shared.Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
-    std::vector<TTaggedValue> volumes;
-    for (int64_t n = 1; n <= 26; ++n) volumes.emplace_back(n);
-    shared.Add_Default(std::move(volumes), Drive_Class(dcLogicalDisk), false);
+    shared.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
     return true;
   }();
   (void)initialised;

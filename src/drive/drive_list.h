@@ -46,8 +46,9 @@ class TDriveList {
   TLowLevelDrive* Get_Drive(int64_t No, const TDriveClassDesc* LLCl);
   // The first drive that says it is No of class LLCl, without loading anything.
   TLowLevelDrive* Get_Drive(const TTaggedValue& No, const TDriveClassDesc* LLCl) const;
-  // The descriptor lookup: DISKn, HDn, FDn, a volume letter, or an image path (wildcards
-  // allowed), opening the image when it is not in the list yet.
+  // The descriptor lookup: DISKn, HDn, FDn, a volume name ("sda1") or letter (the n-th
+  // volume), or an image path (wildcards allowed), opening the image when it is not in the
+  // list yet. Disks and volumes are found only in a list with their class's default range.
   TLowLevelDrive* Get_Drive(const std::string& DrvLetter);
   TLowLevelDrive* Get_Drive(const char* DrvLetter) { return Get_Drive(std::string(DrvLetter)); }
 
@@ -57,9 +58,16 @@ class TDriveList {
   // Slot n holds sector 0 of volume n (1..26) when the list has it; slot 0 is unused.
   std::array<std::unique_ptr<TBootSectorBlock>, 27> Get_Logical_BootSectors();
 
+  // Links the volumes of the list with the partitions of its disks that hold them: equal boot
+  // sectors, confirmed by where the system places the volume when several partitions look
+  // alike, and a partition at least as long as the volume.
+  void Make_Mapping();
+
   const std::vector<TDefaultDesc>& Defaults() const { return fDefaults; }
 
   LogMsgProc LogProc;
+  // Set by Make_Mapping.
+  bool Mapped = false;
 
  private:
   // The drive for Value, or nullptr when it did not open or the user chose to skip it.
@@ -71,8 +79,13 @@ class TDriveList {
 };
 
 // The program-wide list shared by virtual images and the boot-sector matching: two floppy
-// units and 16 disks, and the volumes, none loaded until asked for.
+// units (none on this platform) and 16 disks, and the volumes, none loaded until asked for.
 TDriveList& Shared_Drive_List();
+
+// The default ranges: drive numbers 128 to 143 of the physical disks (the main window's list
+// loads them at once), and volume numbers 1 to 26.
+std::vector<TTaggedValue> Physical_Disk_Range();
+std::vector<TTaggedValue> Volume_Range();
 
 // Which class a descriptor names ("DISK0" a physical disk, "x.img" an image, ...), after a
 // trailing ":" is dropped.

@@ -1,10 +1,12 @@
 #include "ui/select_drive.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "drive/block_device_platform.h"
 #include "drive/drive_list.h"
 #include "drive/low_level_drive.h"
 #include "drive/recent_images.h"
@@ -50,6 +52,14 @@ Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
   fDrives->setUniformItemSizes(true);
   fDrives->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(kItemHeight));
 
+  // Reading a raw disk needs rights a desktop user often lacks: say so rather than leave the
+  // user wondering why a disk is missing.
+  fUnreadable = new QLabel(this);
+  fUnreadable->setObjectName(QStringLiteral("LB_UnreadableDisks"));
+  fUnreadable->setWordWrap(true);
+  fUnreadable->setContentsMargins(4, 2, 4, 2);
+  fUnreadable->hide();
+
   fOk = new QPushButton(QStringLiteral("&Ok"), this);
   fOk->setDefault(true);
   auto* image = new QPushButton(QStringLiteral("&Image..."), this);
@@ -65,6 +75,7 @@ Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 4);
   layout->addWidget(fDrives, 1);
+  layout->addWidget(fUnreadable);
   layout->addLayout(buttons);
   resize(kClientWidth, kClientHeight);
 
@@ -105,6 +116,9 @@ void Tf_select_drive::Fill_Drive_List(TDriveList* DList, TLowLevelDrive* Drive) 
   TUpdatesSuspended suspended(fDrives);
   fDList = DList;
   fDrives->clear();
+  const std::string unreadable = Unreadable_Disks_Text();
+  fUnreadable->setText(QString::fromStdString(unreadable));
+  fUnreadable->setVisible(!unreadable.empty());
   if (DList == nullptr) return;
   const QString wanted =
       Drive != nullptr ? QString::fromStdString(Drive->Info_Drive_Letter()) : QString();

@@ -6,6 +6,7 @@
 
 #include "foundation/user_interaction.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
@@ -28,7 +29,8 @@ class Tf_select_drive : public QDialog {
   // closed with OK, else nullptr. DList is not owned and must outlive the dialog's use.
   TLowLevelDrive* Select_Drive(TDriveList* DList, TLowLevelDrive* CurrentDrive);
   // Refills the list from DList, selecting the drive whose letter matches Drive's (ignoring
-  // case); no selection when Drive is nullptr.
+  // case); no selection when Drive is nullptr. The line under the list tells how many disks
+  // could not be opened, and is hidden when all could.
   void Fill_Drive_List(TDriveList* DList, TLowLevelDrive* Drive);
 
   void LB_DrivesDblClick();
@@ -36,6 +38,7 @@ class Tf_select_drive : public QDialog {
   void Button_ClearImagesClick();
 
   QListWidget* LB_Drives() const { return fDrives; }
+  QLabel* LB_Unreadable_Disks() const { return fUnreadable; }
   // The drive an item of LB_Drives carries.
   TLowLevelDrive* Item_Drive(int Row) const;
   const TFileDialogRequest& Image_Request() const { return fImageRequest; }
@@ -45,6 +48,7 @@ class Tf_select_drive : public QDialog {
 
   TDriveList* fDList = nullptr;
   QListWidget* fDrives = nullptr;
+  QLabel* fUnreadable = nullptr;
   QPushButton* fOk = nullptr;
   TFileDialogRequest fImageRequest;
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/cli/cli_args.h"
+#include "app/cli/drive_target.h"
 #include "engine/sector_statistics.h"
-#include "image/img_file_drive.h"
 
 namespace quarvel::cli {
 
@@ -21,9 +21,10 @@ int Run_Cells(std::vector<std::string> args) {
   const auto count_option = Take_Count_Option(args, "--count");
   if (args.size() != 1) throw TUsageError{"cells expects exactly one FILE"};
 
-  // A file that cannot be opened has been reported on stderr by the drive.
-  TImgFileDrive drive(args[0]);
-  if (!drive.Is_Open()) return 1;
+  // A drive that cannot be opened has been reported on stderr.
+  const TDriveTarget target = Open_Drive_Target(args[0]);
+  if (target.Drive == nullptr) return 1;
+  TLowLevelDrive& drive = *target.Drive;
 
   const int64_t total = drive.Total_Sectors();
   const auto [start, end] = Clip_Sector_Range(from, count_option, total);

@@ -45,4 +45,14 @@ TSectorRange Clip_Sector_Range(int64_t From, std::optional<int64_t> Count, int64
   return {start, end};
 }
 
+bool Take_Flag(std::vector<std::string>& args, const std::string& name) {
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (*it == name) {
+      args.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace quarvel::cli

@@ -19,6 +19,9 @@ std::optional<int64_t> Parse_Count(const std::string& text);
 // Takes "--name VALUE" or "--name=VALUE" out of args; nullopt when the option is absent.
 std::optional<std::string> Take_Option(std::vector<std::string>& args, const std::string& name);
 
+// Takes the flag "--name" out of args; whether it was there.
+bool Take_Flag(std::vector<std::string>& args, const std::string& name);
+
 // Takes a non-negative number option, raising TUsageError for a malformed one.
 std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name);
 

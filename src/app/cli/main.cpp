@@ -5,6 +5,7 @@
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
 #include "foundation/exceptions.h"
 #include "image/image_settings.h"
@@ -15,6 +16,9 @@ constexpr const char* kUsage =
     "usage: quarvel-cli COMMAND ARGUMENTS\n"
     "\n"
     "commands:\n"
+    "  disks [--volumes]\n"
+    "      the physical disks of this machine (with --volumes also its volumes): descriptor,\n"
+    "      type, size and model; disks that could not be opened are counted on stderr\n"
     "  cells FILE [--from N] [--count N]\n"
     "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
     "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n"
@@ -28,6 +32,9 @@ constexpr const char* kUsage =
     "      [-o OUT.png] [--yes]\n"
     "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
     "      as a PNG picture; without -o prints the label texts\n"
+    "\n"
+    "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
+    "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
     "\n"
     "options of every command:\n"
     "  --multiimgsize BYTES   size of the fragment files of split images\n"
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   try {
+    if (command == "disks") return quarvel::cli::Run_Disks(std::move(args));
     if (command == "cells") return quarvel::cli::Run_Cells(std::move(args));
     if (command == "values") return quarvel::cli::Run_Values(std::move(args), console);
     if (command == "analyze") return quarvel::cli::Run_Analyze(std::move(args), console);

@@ -5,13 +5,13 @@
 
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/drive_target.h"
 #include "app/cli/png_writer.h"
 #include "engine/colors.h"
 #include "engine/offscreen_map_surface.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
 #include "foundation/text_parse.h"
-#include "image/img_file_drive.h"
 
 namespace quarvel::cli {
 
@@ -37,16 +37,6 @@ uint32_t Parse_Views(const std::string& text) {
   return views;
 }
 
-bool Take_Flag(std::vector<std::string>& args, const std::string& name) {
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == name) {
-      args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string Take_Image(std::vector<std::string>& args, const char* command) {
   if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
   return args[0];
@@ -62,8 +52,9 @@ int Run_Values(std::vector<std::string> args, TConsoleInteraction& console) {
   console.Set_Answer_Yes(Take_Flag(args, "--yes"));
   const std::string image = Take_Image(args, "values");
 
-  TImgFileDrive drive(image);
-  if (!drive.Is_Open()) return 1;  // the drive has said why on stderr
+  const TDriveTarget target = Open_Drive_Target(image);
+  if (target.Drive == nullptr) return 1;  // the reason is on stderr
+  TLowLevelDrive& drive = *target.Drive;
   TColors colors(&drive, kViewCount);
   if (qvd) colors.Load_Data(*qvd);
 
@@ -79,8 +70,9 @@ int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
   if (!output) throw TUsageError{"analyze needs -o FILE.qvd"};
   const std::string image = Take_Image(args, "analyze");
 
-  TImgFileDrive drive(image);
-  if (!drive.Is_Open()) return 1;
+  const TDriveTarget target = Open_Drive_Target(image);
+  if (target.Drive == nullptr) return 1;
+  TLowLevelDrive& drive = *target.Drive;
   TColors colors(&drive, kViewCount);
   colors.Analyze_Whole_Drive(views);
   // Cancelled or not, what was computed is kept.
@@ -107,8 +99,9 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
   console.Set_Answer_Yes(Take_Flag(args, "--yes"));
   const std::string image = Take_Image(args, "map");
 
-  TImgFileDrive drive(image);
-  if (!drive.Is_Open()) return 1;
+  const TDriveTarget target = Open_Drive_Target(image);
+  if (target.Drive == nullptr) return 1;
+  TLowLevelDrive& drive = *target.Drive;
   TOffscreenMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
   TPbHdl map(surface);
   // Set up as the window would be before its drive is shown, so the drive is painted once.

@@ -1,0 +1,39 @@
+#include "app/cli/drive_target.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "image/img_file_drive.h"
+
+namespace quarvel::cli {
+
+std::unique_ptr<TDriveList> Machine_Drive_List(bool Volumes) {
+  auto list = std::make_unique<TDriveList>();
+  list->Add_Default(Physical_Disk_Range(), Drive_Class(dcBiosDrive), false);
+  if (Volumes) list->Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
+  return list;
+}
+
+TDriveTarget Open_Drive_Target(const std::string& Argument) {
+  TDriveTarget target;
+  struct stat st {};
+  const bool is_file = stat(Argument.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const TDriveClassId kind = is_file ? dcImgFileDrive : Descriptor_Class(Argument);
+  if (kind != dcBiosDrive && kind != dcLogicalDisk) {
+    // An image that cannot be opened has been reported on stderr by the drive.
+    target.Image = std::make_unique<TImgFileDrive>(Argument);
+    if (target.Image->Is_Open()) target.Drive = target.Image.get();
+    return target;
+  }
+  target.List = Machine_Drive_List(true);
+  target.Drive = target.List->Get_Drive(Argument);
+  if (target.Drive == nullptr)
+    std::fprintf(stderr,
+                 "quarvel-cli: '%s' is not a disk or volume that can be read here "
+                 "(quarvel-cli disks lists them)\n",
+                 Argument.c_str());
+  return target;
+}
+
+}  // namespace quarvel::cli
