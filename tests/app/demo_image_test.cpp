@@ -1,6 +1,7 @@
 // Builds the demo disk with scripts/make-demo-image (real FAT12, FAT16, FAT32 and NTFS volumes
 // made by the Debian tools) and checks that the command line classifies their boot sectors,
-// directories and MFT the way it does the hand-made sectors of the other tests.
+// directories and MFT the way it does the hand-made sectors of the other tests, and that it
+// finds the partitions and volumes the tools made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fixtures/cli_runner.h"
 #include "fixtures/test_files.h"
@@ -102,7 +105,7 @@ class DemoImage : public ::testing::Test {
       fFailure = "make-demo-image failed: " + message;
       return;
     }
-    // One read: byte by byte, 64 MiB take seconds in a sanitizer build.
+    // One read: byte by byte, 96 MiB take seconds in a sanitizer build.
     fDisk.resize(fs::file_size(fImage));
     std::ifstream(fImage, std::ios::binary)
         .read(reinterpret_cast<char*>(fDisk.data()), static_cast<std::streamsize>(fDisk.size()));
@@ -143,14 +146,14 @@ class DemoImage : public ::testing::Test {
 const TPartition kLayout[] = {
     {0x01, 2048, 4096},     // FAT12
     {0x06, 6144, 16384},    // FAT16
-    {0x0C, 22528, 69632},   // FAT32
-    {0x0F, 92160, 38912},   // extended
-    {0x07, 94208, 24576},   // NTFS, logical
-    {0x06, 120832, 10240},  // FAT16, logical
+    {0x0C, 22528, 135168},  // FAT32
+    {0x0F, 157696, 38912},  // extended
+    {0x07, 159744, 24576},  // NTFS, logical
+    {0x06, 186368, 10240},  // FAT16, logical
 };
 
 TEST_F(DemoImage, HasAnMbrWithThreePrimariesAndTwoLogicalVolumes) {
-  ASSERT_EQ(64u * 1024 * 1024, fDisk.size());
+  ASSERT_EQ(96u * 1024 * 1024, fDisk.size());
   EXPECT_EQ(0x55, fDisk[510]);
   EXPECT_EQ(0xAA, fDisk[511]);
   const std::vector<TPartition> found = Read_Partitions(fDisk);
@@ -208,6 +211,90 @@ TEST_F(DemoImage, NtfsMftStartIsAnMftEntry) {
   const uint64_t mft = ntfs.start + mft_cluster * per_cluster;
   ASSERT_EQ('F', fDisk.at(mft * kSector)) << "FILE record";
   EXPECT_EQ(204, Data_Type_Cell(mft));
+}
+
+// The partition table as the command line reads it, MBR entries and the extended chain alike.
+TEST_F(DemoImage, PartitionsListsTheTableTheToolsWrote) {
+  const auto run = quarvel::testing::Run_Cli("partitions '" + fImage + "' --json");
+  ASSERT_EQ(0, run.status) << run.err;
+  const auto items = nlohmann::json::parse(run.out);
+  ASSERT_EQ(std::size(kLayout), items.size()) << run.out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE("partition " + std::to_string(i + 1));
+    EXPECT_EQ(i + 1, items[i]["PartitionNumber"]);
+    EXPECT_EQ(kLayout[i].type, items[i]["PartitionType"]);
+    EXPECT_EQ(kLayout[i].start, items[i]["StartSector"]);
+    EXPECT_EQ(kLayout[i].sectors, items[i]["Sectors"]);
+    EXPECT_EQ(i >= 4, items[i]["Extended"]) << "the logical volumes lie in the chain";
+    EXPECT_EQ("", items[i]["GUID"]);
+  }
+  EXPECT_EQ("1st ext. partition (NTFS) 12.0 MB", items[4]["Desc"]);
+  // The plain form: one line per partition, type in hex.
+  const auto plain = quarvel::testing::Run_Cli("partitions '" + fImage + "'");
+  ASSERT_EQ(0, plain.status) << plain.err;
+  EXPECT_NE(std::string::npos, plain.out.find(" 159744        24576  07 ")) << plain.out;
+  // The details name every partition too.
+  const auto info = quarvel::testing::Run_Cli("info '" + fImage + "'");
+  ASSERT_EQ(0, info.status) << info.err;
+  EXPECT_NE(std::string::npos, info.out.find("Partitions:")) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find("2nd ext. partition (FAT16-Huge) 5.00 MB"));
+}
+
+// Every FAT and NTFS volume, with the geometry its boot sector gives.
+TEST_F(DemoImage, VolumesDescribesEveryFileSystem) {
+  const auto run = quarvel::testing::Run_Cli("volumes '" + fImage + "' --json");
+  ASSERT_EQ(0, run.status) << run.err;
+  const auto volumes = nlohmann::json::parse(run.out);
+  const int fs[] = {12, 16, 32, 0, 7, 16};  // 0: the extended container
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(kLayout); ++i) {
+    if (kLayout[i].type == 0x0F) continue;
+    SCOPED_TRACE("volume at " + std::to_string(kLayout[i].start));
+    ASSERT_LT(at, volumes.size()) << run.out;
+    const auto& v = volumes[at++];
+    const uint64_t boot = kLayout[i].start * kSector;
+    EXPECT_EQ(fs[i], v["FS"]);
+    EXPECT_EQ(kLayout[i].start, v["Sector0"]);
+    // mkfs.fat fills its partition; NTFS leaves the last sector for the backup boot sector
+    // and counts one sector less than mkntfs was given.
+    EXPECT_EQ(kLayout[i].sectors - (fs[i] == 7 ? 2 : 0), v["SecsInVolume"]);
+    EXPECT_EQ(fDisk.at(boot + 13), v["ClusterSize"]);
+    EXPECT_EQ("?:", v["DriveLetter"]) << "an image is no volume of this machine";
+    if (fs[i] != 7) {
+      EXPECT_EQ(kLayout[i].start + Le(fDisk, boot + 14, 2), v["Fat1"]);
+    }
+    EXPECT_EQ(0u, v["Info"].get<std::string>().rfind("?: ", 0)) << v["Info"];
+  }
+  EXPECT_EQ(at, volumes.size());
+}
+
+// The window's hover texts for sectors of known regions.
+TEST_F(DemoImage, RegionNamesTheVolumeAndRegionOfASector) {
+  const uint64_t fat12 = kLayout[0].start;
+  const uint64_t fat12_fat1 = fat12 + Le(fDisk, fat12 * kSector + 14, 2);
+  const struct {
+    uint64_t sector;
+    std::string volume_start;  // empty: no volume
+    std::string region;
+  } cases[] = {
+      {100, "", ""},
+      {fat12, "?: 2 MB (4,096 sectors), FAT12", "Boot sector"},
+      {fat12_fat1, "?: 2 MB (4,096 sectors), FAT12", "Fat1 x000 (0)"},
+      {fat12_fat1 + 1, "?: 2 MB (4,096 sectors), FAT12", "Fat1 x155 (341)"},
+      {kLayout[4].start, "?: 12 MB (24,574 sectors), NTFS", "Boot sector"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sector);
+    const auto run =
+        quarvel::testing::Run_Cli("region '" + fImage + "' " + std::to_string(c.sector));
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(0u, run.out.rfind("Volume: " + c.volume_start, 0)) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nRegion: " + c.region + "\n")) << run.out;
+  }
+  const auto beyond = quarvel::testing::Run_Cli("region '" + fImage + "' 196608");
+  EXPECT_EQ(1, beyond.status);
+  EXPECT_NE(std::string::npos, beyond.err.find("beyond")) << beyond.err;
+  EXPECT_EQ(2, quarvel::testing::Run_Cli("region '" + fImage + "' 12x").status);
 }
 
 }  // namespace

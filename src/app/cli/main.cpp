@@ -7,6 +7,7 @@
 #include "app/cli/console_interaction.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
+#include "app/cli/volume_commands.h"
 #include "foundation/exceptions.h"
 #include "image/image_settings.h"
 
@@ -32,6 +33,17 @@ constexpr const char* kUsage =
     "      [-o OUT.png] [--yes]\n"
     "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
     "      as a PNG picture; without -o prints the label texts\n"
+    "  info IMAGE\n"
+    "      the drive's details, its partitions among them\n"
+    "  partitions IMAGE [--json]\n"
+    "      one line per partition: number, start sector, sectors, type byte (hex), bootable,\n"
+    "      extended, GPT type GUID and description; --json: an array of objects\n"
+    "  volumes IMAGE [--json]\n"
+    "      the FAT and NTFS volumes found at the partitions' starts (or at sector 0) with\n"
+    "      their geometry; --json: an array of objects\n"
+    "  region IMAGE SECTOR\n"
+    "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
+    "      that SECTOR lies in, as the window shows them while hovering\n"
     "\n"
     "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
     "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
@@ -61,6 +73,10 @@ int main(int argc, char** argv) {
     if (command == "values") return quarvel::cli::Run_Values(std::move(args), console);
     if (command == "analyze") return quarvel::cli::Run_Analyze(std::move(args), console);
     if (command == "map") return quarvel::cli::Run_Map(std::move(args), console);
+    if (command == "info") return quarvel::cli::Run_Info(std::move(args));
+    if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
+    if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
+    if (command == "region") return quarvel::cli::Run_Region(std::move(args));
     std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
   } catch (const quarvel::cli::TUsageError& e) {
