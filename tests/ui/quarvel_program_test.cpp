@@ -28,17 +28,43 @@ fs::path Program() {
   return fs::exists(program) ? program : fs::path();
 }
 
-TEST(QuarvelProgram, StartsOnAnImageAndPaintsIt) {
+// How the program reaches a screen: Qt's offscreen platform, and a real X server without a
+// screen (xvfb-run), as on a desktop.
+struct TDisplay {
+  const char* Name;
+  const char* Launcher;  // put before the program; needs the tool named by Tool
+  const char* Tool;
+};
+
+class QuarvelProgram : public ::testing::TestWithParam<TDisplay> {};
+
+INSTANTIATE_TEST_SUITE_P(Displays, QuarvelProgram,
+                         ::testing::Values(TDisplay{"Offscreen", "QT_QPA_PLATFORM=offscreen", ""},
+                                           TDisplay{"Xvfb",
+                                                    "QT_QPA_PLATFORM=xcb xvfb-run -a -s "
+                                                    "'-screen 0 1024x768x24'",
+                                                    "xvfb-run"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(QuarvelProgram, StartsOnAnImageAndPaintsIt) {
   const fs::path program = Program();
   if (program.empty()) GTEST_SKIP() << "the quarvel program is not built beside quarvel-cli";
+  const TDisplay display = GetParam();
+  if (*display.Tool && !testing::Tool_Available(display.Tool))
+    GTEST_SKIP() << display.Tool << " is not installed (scripts/install-deps installs xvfb)";
   testing::TTempFolder folder;
   const std::string image = folder / "disk.img";
   testing::Write_File(image, Test_Image(3000));
   const std::string shot = folder / "shot.png";
+  // On X the platform plugin talks to D-Bus, whose library keeps a buffer until exit: not
+  // ours, so the leak checker of sanitizer builds is told to let it be.
+  const std::string suppressions = folder / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus\n";
   // Its own settings folder: the program remembers the image it opened.
-  const testing::TToolRun run = testing::Run_Tool(
-      "XDG_CONFIG_HOME='" + (folder / "config") + "' QT_QPA_PLATFORM=offscreen '" +
-      program.string() + "' -width:640 -height:480 --screenshot '" + shot + "' '" + image + "'");
+  const testing::TToolRun run =
+      testing::Run_Tool("LSAN_OPTIONS=suppressions='" + suppressions + "' " + "XDG_CONFIG_HOME='" +
+                        (folder / "config") + "' " + display.Launcher + " '" + program.string() +
+                        "' -width:640 -height:480 --screenshot '" + shot + "' '" + image + "'");
   ASSERT_EQ(0, run.ExitCode) << run.Output;
 
   QImage picture;
