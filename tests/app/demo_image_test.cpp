@@ -266,6 +266,14 @@ TEST_F(DemoImage, VolumesDescribesEveryFileSystem) {
     EXPECT_EQ(0u, v["Info"].get<std::string>().rfind("?: ", 0)) << v["Info"];
   }
   EXPECT_EQ(at, volumes.size());
+  // The plain form: each volume's text, then its fields one per line.
+  const auto plain = quarvel::testing::Run_Cli("volumes '" + fImage + "'");
+  ASSERT_EQ(0, plain.status) << plain.err;
+  EXPECT_EQ(0u, plain.out.rfind(volumes[0]["Info"].get<std::string>() + "\n  DriveLetter: ?:\n", 0))
+      << plain.out;
+  EXPECT_NE(std::string::npos,
+            plain.out.find("\n  Mft1stCluster: " + volumes[3]["Mft1stCluster"].dump() + "\n"))
+      << plain.out;
 }
 
 // The window's hover texts for sectors of known regions.
