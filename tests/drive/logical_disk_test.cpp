@@ -329,6 +329,7 @@ TEST_F(LogicalDisk, AListWithVolumesFindsThemByName) {
   EXPECT_EQ(2, second->Get_No());
   EXPECT_EQ(second, list.Get_Drive("SDA2:"));
   EXPECT_EQ(second, list.DriveLetter_To_LLDrive("sda2:"));
+  EXPECT_EQ(second, list.Get_Drive("B:")) << "a letter is the n-th volume";
   const auto blocks = list.Get_Logical_BootSectors();
   ASSERT_NE(nullptr, blocks[2]);
   EXPECT_EQ(24, Sector_Number(blocks[2]->data()));
