@@ -235,13 +235,15 @@ bool TLinuxBlockDevices::Sizes(int Handle, const std::string& Name, TDeviceSizes
   }
   // A file standing for a device: sysfs says how its sectors are laid out; a partition has its
   // disk's queue.
-  std::string queue = Sysfs_Folder(Name);
-  if (!queue.empty() && Exists(queue + "/partition")) queue = queue.substr(0, queue.rfind('/'));
-  queue += "/queue/";
   Sizes.Bytes = st.st_size;
+  Error = 0;
+  std::string queue = Sysfs_Folder(Name);
+  // Unknown to sysfs: the sizes stay 512 rather than be looked up below the real root.
+  if (queue.empty()) return true;
+  if (Exists(queue + "/partition")) queue = queue.substr(0, queue.rfind('/'));
+  queue += "/queue/";
   Sizes.LogicalSectorSize = Read_Number(queue + "logical_block_size", 512);
   Sizes.PhysicalSectorSize = Read_Number(queue + "physical_block_size", Sizes.LogicalSectorSize);
-  Error = 0;
   return true;
 }
 

@@ -167,11 +167,11 @@ TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
                                                        : Str_To_Int_Def0(upper.substr(2, 3));
       return Get_Drive(number, cls);
     }
-    case dcLogicalDisk: {
-      if (const std::string name = Volume_Name(text); !name.empty())
-        return Get_Drive(TTaggedValue(name), cls);
-      return Get_Drive(static_cast<int64_t>(upper[0] - 64), cls);
-    }
+    case dcLogicalDisk:
+      // A letter stands for the n-th volume; a kernel name is compared by the volumes, which
+      // ignore case, so the platform's list need not be read again.
+      if (upper.size() == 1) return Get_Drive(static_cast<int64_t>(upper[0] - 64), cls);
+      return Get_Drive(TTaggedValue(text), cls);
     case dcImgFileDrive:
     case dcScheduledDrive:
       break;
@@ -211,15 +211,26 @@ std::array<std::unique_ptr<TBootSectorBlock>, 27> TDriveList::Get_Logical_BootSe
 }
 
 void TDriveList::Make_Mapping() {
+  // A volume whose boot sector could be read, with where the system places it (asked once).
+  struct TVolumeItem {
+    TLogicalDisk* Volume;
+    TPartItem* Item;
+    bool Has_Extent;
+    TDiskExtent Extent;
+  };
   const TDriveClassDesc* disks = Drive_Class(dcBiosDrive);
   std::vector<TPartItem*> partitions;
-  std::vector<TLogicalDisk*> volumes;
+  std::vector<TVolumeItem> volumes;
   for (const auto& drive : fItems) {
     if (disks->Class.Is_Instance(*drive)) {
       if (const TPartList* list = drive->Get_Part_List(true, false))
         for (int i = 0; i < list->Count(); ++i) partitions.push_back(list->Get_PartItem(i));
     } else if (auto* volume = dynamic_cast<TLogicalDisk*>(drive.get())) {
-      volumes.push_back(volume);
+      const TPartList* own = volume->Get_Part_List(false, false);
+      if (own == nullptr || own->Count() != 1) continue;
+      TVolumeItem entry{volume, own->Get_PartItem(0), false, {}};
+      entry.Has_Extent = volume->Get_Volume_Disk_Extent(entry.Extent);
+      volumes.push_back(entry);
     }
   }
   // Partitions that look alike (empty or freshly formatted ones) cannot be told apart by their
@@ -229,18 +240,14 @@ void TDriveList::Make_Mapping() {
   for (TPartItem* item : partitions)
     if (seen[item->Md5Hash] > 1) item->Ambigous = true;
 
-  for (TLogicalDisk* volume : volumes) {
-    const TPartList* own = volume->Get_Part_List(false, false);
-    if (own == nullptr || own->Count() != 1) continue;
-    TPartItem* mine = own->Get_PartItem(0);
-    TDiskExtent extent;
-    const bool has_extent = volume->Get_Volume_Disk_Extent(extent);
+  for (const TVolumeItem& v : volumes) {
+    TPartItem* mine = v.Item;
     for (TPartItem* item : partitions) {
       if (item->Md5Hash != mine->Md5Hash) continue;
       if (item->Ambigous) {
         const bool confirmed =
-            has_extent ? item->Compare_To_DiskExtent(extent)
-                       : item->Compare_To_DeviceNumber(volume->Get_Storage_Device_Number());
+            v.Has_Extent ? item->Compare_To_DiskExtent(v.Extent)
+                         : item->Compare_To_DeviceNumber(v.Volume->Get_Storage_Device_Number());
         if (!confirmed) {
           mine->Ambigous = true;
           continue;
@@ -258,20 +265,14 @@ void TDriveList::Make_Mapping() {
   // Items on either side that found exactly one counterpart are settled, the volume's own item
   // included: a look-alike its extent ruled out does not make it doubtful.
   std::vector<TPartItem*> settled = partitions;
-  for (TLogicalDisk* volume : volumes)
-    if (volume->Partition_Count() == 1) settled.push_back(volume->Get_Partition(0));
+  for (const TVolumeItem& v : volumes) settled.push_back(v.Item);
   for (TPartItem* item : settled)
     if (item->Mapping_Count() == 1) item->Ambigous = false;
 
-  for (TLogicalDisk* volume : volumes) {
-    const TPartList* own = volume->Get_Part_List(false, false);
-    if (own == nullptr || own->Count() != 1) continue;
-    TPartItem* mine = own->Get_PartItem(0);
-    TDiskExtent extent;
-    if (mine->Has_Mappings() && volume->Get_Volume_Disk_Extent(extent) &&
-        !mine->Get_Mapping(0)->Compare_To_DiskExtent(extent))
-      mine->Remove_Mapping();
-  }
+  for (const TVolumeItem& v : volumes)
+    if (v.Has_Extent && v.Item->Has_Mappings() &&
+        !v.Item->Get_Mapping(0)->Compare_To_DiskExtent(v.Extent))
+      v.Item->Remove_Mapping();
   Mapped = true;
 }
 

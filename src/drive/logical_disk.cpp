@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "drive/bios_drive.h"
 #include "drive/device_io.h"
@@ -13,6 +12,8 @@
 #include "foundation/format.h"
 #include "foundation/text_format.h"
 #include "foundation/text_parse.h"
+#include "fs/fat_boot_sector.h"
+#include "fs/ntfs_boot_sector.h"
 
 namespace quarvel {
 
@@ -20,18 +21,6 @@ namespace {
 
 uint32_t Clamp32(uint64_t value) {
   return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
-}
-
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-int64_t Le64(const uint8_t* p) {
-  return static_cast<int64_t>(uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32);
 }
 
 // File systems whose reported total space is the volume's size; Linux file systems report
@@ -98,6 +87,8 @@ TLogicalDisk::~TLogicalDisk() {
 }
 
 void TLogicalDisk::Measure() {
+  // The probe has just measured the device; the file system's figures may change Geo.Secs.
+  const int64_t device_sectors = Geo.Secs;
   const TVolumeFacts facts = fPlatform->Probe_Volume(fDeviceName);
   VolInfo.VolumeName = facts.Label;
   VolInfo.FileSystemName = File_System_Name(facts);
@@ -120,7 +111,7 @@ void TLogicalDisk::Measure() {
   Recompute_Cylinders();
   const bool optical = fDeviceName.rfind("sr", 0) == 0;
   DosDriveType = optical ? 5 : fPlatform->Removable(fDeviceName) ? 2 : 3;
-  if (Open_Device()) Apply_Fat_Size();
+  if (Open_Device()) Apply_Fat_Size(device_sectors);
 }
 
 void TLogicalDisk::Recompute_Cylinders() {
@@ -129,21 +120,16 @@ void TLogicalDisk::Recompute_Cylinders() {
                          static_cast<double>(Geo.S));
 }
 
-void TLogicalDisk::Apply_Fat_Size() {
+void TLogicalDisk::Apply_Fat_Size(int64_t DeviceSectors) {
   uint8_t boot[kDriveSectorSize];
   uint16_t code = 0;
   if (!Device_Read(*fPlatform, hDrive, 1, boot, code, PhysicalBytesPerSector, 0)) return;
-  const std::string fat32(reinterpret_cast<const char*>(boot + 82), 8);
-  const std::string fat(reinterpret_cast<const char*>(boot + 54), 8);
-  if (Trim_Spaces(fat32).rfind("FAT32", 0) != 0 && fat.rfind("FAT", 0) != 0) return;
-  int64_t sectors = Le16(boot + 19);
-  if (sectors == 0) sectors = Le32(boot + 32);
+  if (!Trim_Spaces(Fat32_Type_Text(boot)).starts_with("FAT32") &&
+      !Fat_Type_Text(boot).starts_with("FAT"))
+    return;
+  const int64_t sectors = Fat_Total_Sectors(boot);
   // A boot sector claiming no sectors, or more than the device has, is not believed.
-  int64_t device = 0;
-  TDeviceSizes sizes;
-  int error = 0;
-  if (fPlatform->Sizes(hDrive, fDeviceName, sizes, error)) device = sizes.Bytes / kDriveSectorSize;
-  if (sectors <= 0 || (device > 0 && sectors > device)) return;
+  if (sectors <= 0 || sectors > DeviceSectors) return;
   Geo.Secs = sectors;
   Recompute_Cylinders();
 }
@@ -204,40 +190,40 @@ std::string TLogicalDisk::Get_FileSysType() const {
   return Trim_Spaces(VolInfo.FileSystemName);
 }
 
+bool TLogicalDisk::Locate_On_Disk(TDeviceExtent& Extent, int64_t& DiskIndex) const {
+  if (!fPlatform->Extent(fDeviceName, Extent)) return false;
+  // A volume without a partition table is its whole disk.
+  if (Extent.Disk.empty()) Extent.Disk = fDeviceName;
+  const std::vector<std::string> disks = fPlatform->Whole_Disks();
+  const auto it = std::find(disks.begin(), disks.end(), Extent.Disk);
+  if (it == disks.end()) return false;
+  DiskIndex = it - disks.begin();
+  return true;
+}
+
 const TStorageDeviceNumber& TLogicalDisk::Get_Storage_Device_Number() {
   if (StorageDeviceNumber) return *StorageDeviceNumber;
   StorageDeviceNumber = std::make_unique<TStorageDeviceNumber>();
   StorageDeviceNumber->PartitionNumber = 0;
   TDeviceExtent extent;
-  if (!fPlatform->Extent(fDeviceName, extent)) return *StorageDeviceNumber;
-  // A volume without a partition table is its whole disk.
-  const std::string disk = extent.Disk.empty() ? fDeviceName : extent.Disk;
-  const std::vector<std::string> disks = fPlatform->Whole_Disks();
-  const auto it = std::find(disks.begin(), disks.end(), disk);
-  if (it == disks.end()) return *StorageDeviceNumber;
+  int64_t disk = 0;
+  if (!Locate_On_Disk(extent, disk)) return *StorageDeviceNumber;
   StorageDeviceNumber->DeviceType = TStorageDeviceNumber::kDiskType;
-  StorageDeviceNumber->DeviceNumber = static_cast<int32_t>(it - disks.begin());
+  StorageDeviceNumber->DeviceNumber = static_cast<int32_t>(disk);
   StorageDeviceNumber->PartitionNumber = extent.Partition;
   return *StorageDeviceNumber;
 }
 
 bool TLogicalDisk::Get_Disk_Extent(TDeviceExtent& Extent) const {
-  if (!fPlatform->Extent(fDeviceName, Extent)) return false;
-  if (Extent.Disk.empty()) {
-    const std::vector<std::string> disks = fPlatform->Whole_Disks();
-    if (std::find(disks.begin(), disks.end(), fDeviceName) == disks.end()) return false;
-    Extent.Disk = fDeviceName;
-  }
-  return true;
+  int64_t disk = 0;
+  return Locate_On_Disk(Extent, disk);
 }
 
 bool TLogicalDisk::Get_Volume_Disk_Extent(TDiskExtent& DE) const {
   TDeviceExtent extent;
-  if (!Get_Disk_Extent(extent)) return false;
-  const std::vector<std::string> disks = fPlatform->Whole_Disks();
-  const auto it = std::find(disks.begin(), disks.end(), extent.Disk);
-  if (it == disks.end()) return false;
-  DE.DiskNumber = it - disks.begin();
+  int64_t disk = 0;
+  if (!Locate_On_Disk(extent, disk)) return false;
+  DE.DiskNumber = disk;
   DE.StartingOffset = extent.Start * kDriveSectorSize;
   DE.ExtentLength = extent.Sectors * kDriveSectorSize;
   return true;
@@ -396,15 +382,14 @@ void TLogicalDisk::Info_Details_QVX_Table(TDetailTable& A) {
   if (Get_FileSysType() == "NTFS") {
     // Sector 0 as read (and kept) by the checked read.
     if (Md5Hash.empty()) Get_CRC32_Bootsector();
-    const uint8_t* boot = OriginalBootSector.data();
-    const bool valid = Md5Hash != "ERROR" && std::memcmp(boot + 3, "NTFS    ", 8) == 0 &&
-                       boot[510] == 0x55 && boot[511] == 0xAA;
-    if (valid) {
-      Add_Table_Row(A, {"Sectors in volume:", number(Le64(boot + 40)) + Tlt()});
-      Add_Table_Row(A, {"MFT cluster:", number(Le64(boot + 48))});
-      Add_Table_Row(A, {"MFT mirr cluster:", number(Le64(boot + 56))});
-      Add_Table_Row(A, {"MFT size:", number(static_cast<int8_t>(boot[64]))});
-      Add_Table_Row(A, {"INDX size:", number(static_cast<int8_t>(boot[68]))});
+    if (Md5Hash != "ERROR" && Is_Ntfs_Boot_Sector_Quick(OriginalBootSector.data())) {
+      const TNtBoot boot = Read_NtBoot(OriginalBootSector.data());
+      Add_Table_Row(A, {"Sectors in volume:", number(boot.SecsInVolume) + Tlt()});
+      Add_Table_Row(A, {"MFT cluster:", number(boot.Mft1stCluster)});
+      Add_Table_Row(A, {"MFT mirr cluster:", number(boot.MftMirr1stCluster)});
+      // Both sizes are a signed byte: clusters, or the power of two of the size in bytes.
+      Add_Table_Row(A, {"MFT size:", number(static_cast<int8_t>(boot.MftRecSize))});
+      Add_Table_Row(A, {"INDX size:", number(static_cast<int8_t>(boot.IndexBufferSize))});
     }
   }
   Add_Table_Row(A, {"Physical location:", Info_Physical_Location()});

@@ -122,9 +122,12 @@ class TLogicalDisk : public TLowLevelDrive {
 
  private:
   bool Open_Device();
+  // Where the volume lies and the index of its disk among the platform's whole disks (a volume
+  // without a partition table being its whole disk); false when it is on no listed disk.
+  bool Locate_On_Disk(TDeviceExtent& Extent, int64_t& DiskIndex) const;
   void Measure();
-  // A FAT boot sector says exactly how many sectors its volume has.
-  void Apply_Fat_Size();
+  // A FAT boot sector says exactly how many sectors its volume has, up to DeviceSectors.
+  void Apply_Fat_Size(int64_t DeviceSectors);
   void Recompute_Cylinders();
 
   TBlockDevicePlatform* fPlatform;

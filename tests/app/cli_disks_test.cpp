@@ -56,7 +56,9 @@ TEST_F(CliDisks, ListsTheDisksThatOpenedAndCountsTheOthers) {
 
   const TCliRun with_volumes = Run_Cli("disks --volumes");
   EXPECT_EQ(0, with_volumes.status) << with_volumes.err;
-  EXPECT_NE(std::string::npos, with_volumes.out.find("sdc1       Logical hard drive      24.0 KB"))
+  // The volume names the partition of the disk that holds it.
+  EXPECT_NE(std::string::npos,
+            with_volumes.out.find("sdc1       Logical hard drive      24.0 KB  on DISK2#1\n"))
       << with_volumes.out;
   EXPECT_EQ(2, Run_Cli("disks DISK0").status) << "disks takes no drive";
 }

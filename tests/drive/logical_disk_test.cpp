@@ -177,6 +177,54 @@ TEST_F(LogicalDisk, AMountedNtfsVolumeHasTheSizeOfItsTotalSpace) {
     EXPECT_NE(std::string::npos, text.find(row)) << row << "\n" << text;
 }
 
+// A volume the probe took for NTFS, whatever its content.
+class TNtfsVolume : public TLogicalDisk {
+ public:
+  TNtfsVolume(TBlockDevicePlatform& Platform, const std::string& Name)
+      : TLogicalDisk(Platform, TTaggedValue(Name)) {
+    VolInfo.FileSystemName = "NTFS";
+  }
+};
+
+// The value of the detail row Label; "(none)" without that row.
+std::string Row(const TDetailTable& Rows, const std::string& Label) {
+  for (size_t i = 0; i + 1 < Rows.size(); i += 2)
+    if (Rows[i] == Label) return Rows[i + 1];
+  return "(none)";
+}
+
+TEST_F(LogicalDisk, NtfsDetailsComeFromItsBootSector) {
+  std::vector<uint8_t> ntfs = Numbered_Sectors(32);
+  std::memcpy(ntfs.data() + 3, "NTFS    ", 8);
+  Put32(ntfs, 40, 123456);  // sectors in volume, 64-bit
+  Put32(ntfs, 44, 0);
+  Put32(ntfs, 48, 4);  // MFT cluster
+  Put32(ntfs, 52, 0);
+  Put32(ntfs, 56, 0x10002);  // MFT mirror cluster
+  Put32(ntfs, 60, 0);
+  Put32(ntfs, 64, 0xF6);  // MFT record: 2^10 bytes
+  Put32(ntfs, 68, 1);     // index record: one cluster
+  ntfs[510] = 0x55;
+  ntfs[511] = 0xAA;
+  tree.Add_Disk(TFakeDisk("sda", Disk_With(ntfs)).Part(1, 8, 32));
+  tree.Add_Disk(TFakeDisk("sdb", Disk_With(Numbered_Sectors(32))).Part(1, 8, 32));
+
+  TNtfsVolume volume(platform, "sda1");
+  TDetailTable rows;
+  volume.Info_Details_QVX_Table(rows);
+  EXPECT_EQ("123,456" + volume.Tlt(), Row(rows, "Sectors in volume:"));
+  EXPECT_EQ("4", Row(rows, "MFT cluster:"));
+  EXPECT_EQ("65,538", Row(rows, "MFT mirr cluster:"));
+  EXPECT_EQ("-10", Row(rows, "MFT size:"));
+  EXPECT_EQ("1", Row(rows, "INDX size:"));
+
+  TNtfsVolume no_boot_sector(platform, "sdb1");
+  rows.clear();
+  no_boot_sector.Info_Details_QVX_Table(rows);
+  EXPECT_EQ("(none)", Row(rows, "Sectors in volume:")) << "sector 0 is no NTFS boot sector";
+  EXPECT_EQ("DISK1#1", Row(rows, "Physical location:"));
+}
+
 TEST_F(LogicalDisk, ALinuxFileSystemKeepsTheDeviceSizeWhenMounted) {
   tree.Add_Disk(TFakeDisk("sda", Numbered_Sectors(64)).Part(1, 8, 32));
   TTempFolder mounted;
@@ -281,6 +329,7 @@ TEST_F(LogicalDisk, AListWithVolumesFindsThemByName) {
   EXPECT_EQ(2, second->Get_No());
   EXPECT_EQ(second, list.Get_Drive("SDA2:"));
   EXPECT_EQ(second, list.DriveLetter_To_LLDrive("sda2:"));
+  EXPECT_EQ(second, list.Get_Drive("B:")) << "a letter is the n-th volume";
   const auto blocks = list.Get_Logical_BootSectors();
   ASSERT_NE(nullptr, blocks[2]);
   EXPECT_EQ(24, Sector_Number(blocks[2]->data()));
