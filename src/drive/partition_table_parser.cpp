@@ -7,6 +7,7 @@
 #include "drive/low_level_drive.h"
 #include "drive/part_list.h"
 #include "drive/partition_types.h"
+#include "engine/little_endian.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
@@ -22,15 +23,6 @@ constexpr size_t kEntrySize = 16;
 constexpr size_t kGptEntrySize = 128;
 constexpr size_t kGptEntriesPerSector = kDriveSectorSize / kGptEntrySize;
 constexpr std::string_view kGptSignature = "EFI PART";
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Get64(const uint8_t* p) {
-  return static_cast<uint64_t>(Get32(p)) | static_cast<uint64_t>(Get32(p + 4)) << 32;
-}
 
 bool Is_Valid_Table(const uint8_t* Sector) {
   if (Sector[510] != 0x55 || Sector[511] != 0xAA) return false;
@@ -109,7 +101,7 @@ void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
                            " (XR#2967)");
   for (int i = 1; i <= 4; ++i) {
     const uint8_t* raw = table.data() + kFirstEntryOffset + static_cast<size_t>(i - 1) * kEntrySize;
-    const TMbrEntry entry{raw[0], raw[4], Get32(raw + 8), Get32(raw + 12)};
+    const TMbrEntry entry{raw[0], raw[4], Le32(raw + 8), Le32(raw + 12)};
     if (entry.Type == 0) continue;
     for (;;) {
       // What a failed attempt added goes again before a retry, so no entry is listed twice.
@@ -196,7 +188,7 @@ void TPartitionTableParser::Parse_GPT(int64_t HeaderSector) {
   if (!Read_Sector(header, sector, code)) return;
   if (std::memcmp(sector.data(), kGptSignature.data(), kGptSignature.size()) != 0) return;
   const int entries =
-      static_cast<int>(std::min<uint32_t>(Get32(sector.data() + 80), kMaxGptEntries));
+      static_cast<int>(std::min<uint32_t>(Le32(sector.data() + 80), kMaxGptEntries));
 
   // The entries follow the header's physical sector without a gap.
   const int64_t first_entry_sector = header + fMultiplier;
@@ -209,8 +201,8 @@ void TPartitionTableParser::Parse_GPT(int64_t HeaderSector) {
     const uint8_t* entry = sector.data() + slot * kGptEntrySize;
     const std::string guid = Guid_To_Text(entry);
     if (guid == kGuidUnused) continue;
-    const auto first_lba = static_cast<int64_t>(Get64(entry + 32));
-    const auto last_lba = static_cast<int64_t>(Get64(entry + 40));
+    const auto first_lba = static_cast<int64_t>(Le64(entry + 32));
+    const auto last_lba = static_cast<int64_t>(Le64(entry + 40));
     int64_t start = 0;
     int64_t length = 0;
     int64_t sectors = 0;
