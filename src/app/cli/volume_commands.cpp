@@ -98,12 +98,12 @@ int Run_Volumes(std::vector<std::string> args) {
   const auto descs = Volumes_Of(*target.Drive);
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (int i = 0; i < descs->Count(); ++i) {
-    const nlohmann::ordered_json item = Volume_Json(descs->Get(i));
+    nlohmann::ordered_json item = Volume_Json(descs->Get(i));
     if (json) {
-      items.push_back(item);
+      items.push_back(std::move(item));
       continue;
     }
-    Print(descs->Get(i).Get_Info2() + "\n");
+    Print(item["Info"].get<std::string>() + "\n");
     for (const auto& [key, value] : item.items())
       if (key != "Info")
         Print("  " + key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()) +
