@@ -146,8 +146,6 @@ bool TPartItem::Physical_Might_Be_LogicalDrive(const TLowLevelDrive* LogDisk) co
 }
 
 std::string TPartItem::Info_Mappings() const {
-  if (Ambigous) return "??";
-  if (!Has_Mappings()) return "?";
   return Join_Mappings("", [](const TPartItem& m) { return m.Info(); });
 }
 
@@ -159,14 +157,10 @@ std::string TPartItem::Info_Mappings2() const {
   return text;
 }
 
-std::string TPartItem::Mapped_Placeholder() const {
-  if (Ambigous) return "??";
-  if (!Has_Mappings()) return "?";
-  return "";
-}
-
 template <class F>
 std::string TPartItem::Join_Mappings(const char* Separator, F Text) const {
+  if (Ambigous) return "??";
+  if (!Has_Mappings()) return "?";
   std::string text;
   for (size_t i = 0; i < Mappings->size(); ++i) {
     if (i > 0) text += Separator;
@@ -176,32 +170,22 @@ std::string TPartItem::Join_Mappings(const char* Separator, F Text) const {
 }
 
 std::string TPartItem::Mapped_Drive() const {
-  const std::string none = Mapped_Placeholder();
-  if (!none.empty()) return none;
   return Join_Mappings("", [](const TPartItem& m) { return m.DriveLetter; });
 }
 
 std::string TPartItem::Mapped_PartitionNumber() const {
-  const std::string none = Mapped_Placeholder();
-  if (!none.empty()) return none;
   return Join_Mappings("/", [](const TPartItem& m) { return Int_To_Str(m.PartitionNumber); });
 }
 
 std::string TPartItem::Mapped_StartSector() const {
-  const std::string none = Mapped_Placeholder();
-  if (!none.empty()) return none;
   return Join_Mappings("/", [](const TPartItem& m) { return m.Info_StartSector(); });
 }
 
 std::string TPartItem::Mapped_Sectors() const {
-  const std::string none = Mapped_Placeholder();
-  if (!none.empty()) return none;
   return Join_Mappings("/", [](const TPartItem& m) { return m.Info_Sectors(); });
 }
 
 std::string TPartItem::Mapped_Capacity() const {
-  const std::string none = Mapped_Placeholder();
-  if (!none.empty()) return none;
   return Join_Mappings("/", [](const TPartItem& m) { return m.Get_Capacity_AsString(); });
 }
 

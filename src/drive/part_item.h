@@ -108,8 +108,8 @@ class TPartItem {
 
  private:
   std::string Tlt() const;
-  // "?" / "??" for the Mapped_* texts, or "" when there are counterparts to describe.
-  std::string Mapped_Placeholder() const;
+  // "??" when ambiguous, "?" without counterparts, else Text of each counterpart joined by
+  // Separator: Info_Mappings and the Mapped_* texts.
   template <class F>
   std::string Join_Mappings(const char* Separator, F Text) const;
 };

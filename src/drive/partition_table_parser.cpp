@@ -7,6 +7,7 @@
 #include "drive/low_level_drive.h"
 #include "drive/part_list.h"
 #include "drive/partition_types.h"
+#include "engine/little_endian.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
@@ -22,15 +23,6 @@ constexpr size_t kEntrySize = 16;
 constexpr size_t kGptEntrySize = 128;
 constexpr size_t kGptEntriesPerSector = kDriveSectorSize / kGptEntrySize;
 constexpr std::string_view kGptSignature = "EFI PART";
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Get64(const uint8_t* p) {
-  return static_cast<uint64_t>(Get32(p)) | static_cast<uint64_t>(Get32(p + 4)) << 32;
-}
 
 bool Is_Valid_Table(const uint8_t* Sector) {
   if (Sector[510] != 0x55 || Sector[511] != 0xAA) return false;
@@ -85,7 +77,7 @@ void TPartitionTableParser::Parse() {
   }
 }
 
-void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
+void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path, const uint8_t* Known) {
   const bool out_of_tables = fTablesRead >= kMaxTables;
   if (Path >= kMaxPath || out_of_tables) {
     // Chains deeper than 18 records get here, in practice links that lead in circles. Running
@@ -97,19 +89,23 @@ void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path) {
         " (XR#2976)");
   }
   ++fTablesRead;
-  TSector table;
-  uint16_t code = 0;
-  if (!Read_Sector(TableSector * fMultiplier, table, code))
-    throw ENotifyException(Format("Error %d reading partition table (sector %d) of drive %s",
-                                  {code, TableSector, Drive_Name()}) +
-                           " (XR#2972)");
-  if (!Is_Valid_Table(table.data()))
+  TSector buffer;
+  const uint8_t* table = Known;
+  if (table == nullptr) {
+    uint16_t code = 0;
+    if (!Read_Sector(TableSector * fMultiplier, buffer, code))
+      throw ENotifyException(Format("Error %d reading partition table (sector %d) of drive %s",
+                                    {code, TableSector, Drive_Name()}) +
+                             " (XR#2972)");
+    table = buffer.data();
+  }
+  if (!Is_Valid_Table(table))
     throw ENotifyException(Format("Missing signature in partition table (sector %d) of drive %s",
                                   {TableSector, Drive_Name()}) +
                            " (XR#2967)");
   for (int i = 1; i <= 4; ++i) {
-    const uint8_t* raw = table.data() + kFirstEntryOffset + static_cast<size_t>(i - 1) * kEntrySize;
-    const TMbrEntry entry{raw[0], raw[4], Get32(raw + 8), Get32(raw + 12)};
+    const uint8_t* raw = table + kFirstEntryOffset + static_cast<size_t>(i - 1) * kEntrySize;
+    const TMbrEntry entry{raw[0], raw[4], Le32(raw + 8), Le32(raw + 12)};
     if (entry.Type == 0) continue;
     for (;;) {
       // What a failed attempt added goes again before a retry, so no entry is listed twice.
@@ -163,8 +159,11 @@ void TPartitionTableParser::Parse_Entry(const TMbrEntry& Entry, int Index, int64
   // the same sectors.
   const int64_t base = container && Path > 0 ? fExtendedBase : TableSector;
   const int64_t start = static_cast<int64_t>(Entry.Start) + base;
+  // The entry's first sector once read for its item: for a link or a protective entry it is
+  // also the table or GPT header parsed below.
+  TSector boot;
+  const uint8_t* first = nullptr;
   if (add) {
-    TSector boot;
     uint16_t code = 0;
     if (!Read_Sector(start * fMultiplier, boot, code))
       throw ENotifyException(Format("Error %d reading boot sector (sector %d) on drive %s",
@@ -178,25 +177,29 @@ void TPartitionTableParser::Parse_Entry(const TMbrEntry& Entry, int Index, int64
          Format_Size(4, static_cast<double>(sectors) * kDriveSectorSize)});
     fList.Add_PartItem(false, Entry.Status == 0x80, Entry.Type, start * fMultiplier, sectors,
                        Path > 0, boot.data(), &fDrive, fDrive.Get_No(), Drive_Name(), desc, "");
+    first = boot.data();
   }
   if (container) {
     if (Path == 0) fExtendedBase = Entry.Start;
-    Parse_Table(start, Path * 10 + Index);
+    Parse_Table(start, Path * 10 + Index, first);
   } else if (Entry.Type == kGptProtectiveType && Path == 0) {
-    Parse_GPT(start);
+    Parse_GPT(start, first);
   }
 }
 
-void TPartitionTableParser::Parse_GPT(int64_t HeaderSector) {
+void TPartitionTableParser::Parse_GPT(int64_t HeaderSector, const uint8_t* Known) {
   const int64_t total = fDrive.Total_Sectors();
   TSector sector;
   uint16_t code = 0;
   int64_t header = 0;
   if (__builtin_mul_overflow(HeaderSector, fMultiplier, &header)) return;
-  if (!Read_Sector(header, sector, code)) return;
-  if (std::memcmp(sector.data(), kGptSignature.data(), kGptSignature.size()) != 0) return;
-  const int entries =
-      static_cast<int>(std::min<uint32_t>(Get32(sector.data() + 80), kMaxGptEntries));
+  const uint8_t* head = Known;
+  if (head == nullptr) {
+    if (!Read_Sector(header, sector, code)) return;
+    head = sector.data();
+  }
+  if (std::memcmp(head, kGptSignature.data(), kGptSignature.size()) != 0) return;
+  const int entries = static_cast<int>(std::min<uint32_t>(Le32(head + 80), kMaxGptEntries));
 
   // The entries follow the header's physical sector without a gap.
   const int64_t first_entry_sector = header + fMultiplier;
@@ -209,8 +212,8 @@ void TPartitionTableParser::Parse_GPT(int64_t HeaderSector) {
     const uint8_t* entry = sector.data() + slot * kGptEntrySize;
     const std::string guid = Guid_To_Text(entry);
     if (guid == kGuidUnused) continue;
-    const auto first_lba = static_cast<int64_t>(Get64(entry + 32));
-    const auto last_lba = static_cast<int64_t>(Get64(entry + 40));
+    const auto first_lba = static_cast<int64_t>(Le64(entry + 32));
+    const auto last_lba = static_cast<int64_t>(Le64(entry + 40));
     int64_t start = 0;
     int64_t length = 0;
     int64_t sectors = 0;

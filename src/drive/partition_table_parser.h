@@ -37,11 +37,13 @@ class TPartitionTableParser {
   void Parse();
 
   // One table: TableSector in physical sectors; Path 0 for the master table, p * 10 + i for the
-  // table reached through entry i of the table with path p.
-  void Parse_Table(int64_t TableSector, int64_t Path);
-  // The GUID partition table whose header is at HeaderSector (physical sectors). Problems end
-  // it silently.
-  void Parse_GPT(int64_t HeaderSector);
+  // table reached through entry i of the table with path p. Known holds the table's 512 bytes
+  // when the caller has read them already (as the first sector of the entry that leads here);
+  // otherwise the table is read.
+  void Parse_Table(int64_t TableSector, int64_t Path, const uint8_t* Known = nullptr);
+  // The GUID partition table whose header is at HeaderSector (physical sectors), Known as for
+  // Parse_Table. Problems end it silently.
+  void Parse_GPT(int64_t HeaderSector, const uint8_t* Known = nullptr);
 
  private:
   struct TMbrEntry {

@@ -266,14 +266,19 @@ TEST_F(DemoImage, VolumesDescribesEveryFileSystem) {
     EXPECT_EQ(0u, v["Info"].get<std::string>().rfind("?: ", 0)) << v["Info"];
   }
   EXPECT_EQ(at, volumes.size());
-  // The plain form: each volume's text, then its fields one per line.
+  // The plain form: the volume text, then one indented line per field.
   const auto plain = quarvel::testing::Run_Cli("volumes '" + fImage + "'");
   ASSERT_EQ(0, plain.status) << plain.err;
-  EXPECT_EQ(0u, plain.out.rfind(volumes[0]["Info"].get<std::string>() + "\n  DriveLetter: ?:\n", 0))
-      << plain.out;
-  EXPECT_NE(std::string::npos,
-            plain.out.find("\n  Mft1stCluster: " + volumes[3]["Mft1stCluster"].dump() + "\n"))
-      << plain.out;
+  for (const auto& v : volumes) {
+    const std::string head = v["Info"].get<std::string>() +
+                             "\n  DriveLetter: ?:\n  Name: " + v["Name"].get<std::string>() +
+                             "\n  FS: " + v["FS"].dump() + "\n  Sector0: " + v["Sector0"].dump() +
+                             "\n";
+    EXPECT_NE(std::string::npos, plain.out.find(head)) << head << plain.out;
+    EXPECT_NE(std::string::npos,
+              plain.out.find("\n  SecsInVolume: " + v["SecsInVolume"].dump() + "\n"));
+  }
+  EXPECT_EQ(std::string::npos, plain.out.find("Info:")) << "the volume text heads each block";
 }
 
 // The window's hover texts for sectors of known regions.
@@ -296,13 +301,39 @@ TEST_F(DemoImage, RegionNamesTheVolumeAndRegionOfASector) {
     const auto run =
         quarvel::testing::Run_Cli("region '" + fImage + "' " + std::to_string(c.sector));
     ASSERT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(0u, run.out.rfind("Volume: " + c.volume_start, 0)) << run.out;
+    // Outside every volume the volume text is empty, not just any text.
+    EXPECT_EQ(0u,
+              run.out.rfind("Volume: " + c.volume_start + (c.volume_start.empty() ? "\n" : ""), 0))
+        << run.out;
     EXPECT_NE(std::string::npos, run.out.find("\nRegion: " + c.region + "\n")) << run.out;
   }
   const auto beyond = quarvel::testing::Run_Cli("region '" + fImage + "' 196608");
   EXPECT_EQ(1, beyond.status);
   EXPECT_NE(std::string::npos, beyond.err.find("beyond")) << beyond.err;
   EXPECT_EQ(2, quarvel::testing::Run_Cli("region '" + fImage + "' 12x").status);
+}
+
+TEST_F(DemoImage, VolumeCommandsRefuseBadArguments) {
+  const std::string image = "'" + fImage + "'";
+  const struct {
+    std::string args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"partitions", 2, "partitions expects exactly one IMAGE"},
+      {"volumes " + image + " --jsn", 2, "volumes expects exactly one IMAGE"},
+      {"info " + image + " " + image, 2, "info expects exactly one IMAGE"},
+      {"region " + image, 2, "region expects an IMAGE and a SECTOR"},
+      {"partitions '" + fImage + ".missing'", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = quarvel::testing::Run_Cli(c.args);
+    EXPECT_EQ(c.status, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
 }
 
 }  // namespace

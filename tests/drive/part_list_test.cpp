@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -551,6 +552,37 @@ TEST(TPartitionTables, GptTypeBytesStandInForTheirMbrCounterparts) {
   ASSERT_EQ(list->Count(), 4);
   const uint8_t types[] = {0xAF, 0xB0, 0x07, 0x00};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list->Get_PartItem(i)->PartitionType, types[i]) << i;
+}
+
+// A drive that notes every sector the parser asks its device for.
+class TReadLogDrive : public TMemoryDrive {
+ public:
+  using TMemoryDrive::TMemoryDrive;
+  bool _Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) override {
+    for (int32_t i = 0; i < Count; ++i) Reads.push_back(LBA + i);
+    return TMemoryDrive::_Read(LBA, Count, Buf, ErrCode);
+  }
+  std::vector<int64_t> Reads;
+};
+
+TEST(TPartitionTables, EverySectorIsReadOnce) {
+  // A link's first sector is the table it leads to, a protective entry's the GPT header: the
+  // sector read for the item is the one parsed.
+  Bytes disk(512 * 300);
+  Put_Mbr(disk, 0, {{0x05, 100, 150}, {kGptProtectiveType, 1, 50}});
+  Put_Mbr(disk, 100, {{0x83, 10, 5}, {0x05, 50, 50}});
+  Put_Mbr(disk, 150, {{0x83, 10, 5}});
+  Put_Gpt_Header(disk, 1, 4);
+  Put_Gpt_Entry(disk, 1, 0, kEfi, 20, 29);
+  for (const bool flattened : {false, true}) {
+    SCOPED_TRACE(flattened);
+    TReadLogDrive drive(disk);
+    const TPartList* list = drive.Get_Part_List(flattened, false);
+    // Flattened leaves out the link, whose table is then read for the chain alone.
+    EXPECT_EQ(list->Count(), flattened ? 5 : 6);
+    std::sort(drive.Reads.begin(), drive.Reads.end());
+    EXPECT_EQ(drive.Reads, (std::vector<int64_t>{0, 1, 2, 20, 100, 110, 150, 160}));
+  }
 }
 
 // A drive whose device fails in a way the drive layer does not know.

@@ -101,18 +101,13 @@ struct NtfsBoot {
     Put16(&s[11], BytesPerSector);
     s[13] = Spc;
     s[21] = 0xF8;
-    Put64(&s[40], SecsInVolume);
-    Put64(&s[48], Mft);
-    Put64(&s[56], MftMirr);
+    Put64(&s[40], static_cast<uint64_t>(SecsInVolume));
+    Put64(&s[48], static_cast<uint64_t>(Mft));
+    Put64(&s[56], static_cast<uint64_t>(MftMirr));
     Put32(&s[64], static_cast<uint32_t>(MftRec));
     Put32(&s[68], static_cast<uint32_t>(IndexRec));
     Put16(&s[510], Signature);
     return s;
-  }
-
-  static void Put64(uint8_t* p, int64_t v) {
-    Put32(p, static_cast<uint32_t>(v));
-    Put32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
   }
 };
 

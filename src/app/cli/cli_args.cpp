@@ -13,6 +13,11 @@ std::optional<int64_t> Parse_Count(const std::string& text) {
   return value;
 }
 
+std::string Take_Image(std::vector<std::string>& args, const char* command) {
+  if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
+  return args[0];
+}
+
 std::optional<std::string> Take_Option(std::vector<std::string>& args, const std::string& name) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == name) {

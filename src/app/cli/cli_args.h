@@ -22,6 +22,10 @@ std::optional<std::string> Take_Option(std::vector<std::string>& args, const std
 // Takes the flag "--name" out of args; whether it was there.
 bool Take_Flag(std::vector<std::string>& args, const std::string& name);
 
+// The one IMAGE argument left once a command has taken its options; TUsageError naming the
+// command for none or more.
+std::string Take_Image(std::vector<std::string>& args, const char* command);
+
 // Takes a non-negative number option, raising TUsageError for a malformed one.
 std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name);
 

@@ -37,11 +37,6 @@ uint32_t Parse_Views(const std::string& text) {
   return views;
 }
 
-std::string Take_Image(std::vector<std::string>& args, const char* command) {
-  if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
-  return args[0];
-}
-
 }  // namespace
 
 int Run_Values(std::vector<std::string> args, TConsoleInteraction& console) {

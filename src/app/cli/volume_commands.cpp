@@ -18,12 +18,6 @@ namespace quarvel::cli {
 
 namespace {
 
-// The one positional argument a command takes after its options are gone.
-std::string Take_Drive_Argument(std::vector<std::string>& args, const char* command) {
-  if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
-  return args[0];
-}
-
 void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -59,7 +53,7 @@ nlohmann::ordered_json Volume_Json(const TVolumeDesc& v) {
 }  // namespace
 
 int Run_Info(std::vector<std::string> args) {
-  const TDriveTarget target = Open_Drive_Target(Take_Drive_Argument(args, "info"));
+  const TDriveTarget target = Open_Drive_Target(Take_Image(args, "info"));
   if (!target.Drive) return 1;
   // The details list the partitions once the drive has read its table.
   target.Drive->Get_Part_List(true, false);
@@ -70,7 +64,7 @@ int Run_Info(std::vector<std::string> args) {
 
 int Run_Partitions(std::vector<std::string> args) {
   const bool json = Take_Flag(args, "--json");
-  const TDriveTarget target = Open_Drive_Target(Take_Drive_Argument(args, "partitions"));
+  const TDriveTarget target = Open_Drive_Target(Take_Image(args, "partitions"));
   if (!target.Drive) return 1;
   const TPartList* list = target.Drive->Get_Part_List(true, false);
   const int count = list ? list->Count() : 0;
@@ -99,17 +93,17 @@ int Run_Partitions(std::vector<std::string> args) {
 
 int Run_Volumes(std::vector<std::string> args) {
   const bool json = Take_Flag(args, "--json");
-  const TDriveTarget target = Open_Drive_Target(Take_Drive_Argument(args, "volumes"));
+  const TDriveTarget target = Open_Drive_Target(Take_Image(args, "volumes"));
   if (!target.Drive) return 1;
   const auto descs = Volumes_Of(*target.Drive);
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (int i = 0; i < descs->Count(); ++i) {
-    const nlohmann::ordered_json item = Volume_Json(descs->Get(i));
+    nlohmann::ordered_json item = Volume_Json(descs->Get(i));
     if (json) {
-      items.push_back(item);
+      items.push_back(std::move(item));
       continue;
     }
-    Print(descs->Get(i).Get_Info2() + "\n");
+    Print(item["Info"].get<std::string>() + "\n");
     for (const auto& [key, value] : item.items())
       if (key != "Info")
         Print("  " + key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()) +
