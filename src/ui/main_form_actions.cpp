@@ -8,6 +8,7 @@
 #include "drive/recent_images.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl.h"
+#include "engine/sector_statistics.h"
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
 #include "fs/retrieve_boot_sectors.h"
@@ -20,11 +21,7 @@ namespace quarvel {
 namespace {
 
 const char* const kDataFilter = "Quarvel Data (*.QVD)|*.QVD|All files (*.*)|*.*";
-constexpr uint32_t kAllViews = 0x1F;
-
-bool Is_Image_Kind(int Kind) {
-  return Kind == 2 || Kind == 3;
-}
+constexpr uint32_t kAllViews = (1u << kViewCount) - 1;
 
 }  // namespace
 
