@@ -64,11 +64,6 @@ QAction* Tmainform::Action(const char* Name) const {
   return findChild<QAction*>(QString::fromLatin1(Name));
 }
 
-void Tmainform::Guarded(const std::function<void()>& Body) {
-  Run_Guarded(Body);
-  Update_Actions();
-}
-
 Tmainform::Tmainform(std::vector<std::string> Args, QWidget* parent)
     : QMainWindow(parent), fCommandLine(Parse_Main_Command_Line(std::move(Args))) {
   FormCreate();
@@ -462,8 +457,8 @@ void Tmainform::Update_StatusLine() {
 void Tmainform::Update_Actions() {
   const bool drive = Drive != nullptr;
   Action_ReadDrive->setEnabled(drive);
-  Action_Save->setEnabled(PbHdl && PbHdl->Get_Drive() != nullptr);
-  Action_ZoomOut->setEnabled(PbHdl && PbHdl->Get_Scale() > 1);
+  Action_Save->setEnabled(PbHdl->Get_Drive() != nullptr);
+  Action_ZoomOut->setEnabled(PbHdl->Get_Scale() > 1);
   Action_FindCurrentFile->setEnabled(drive);
 }
 

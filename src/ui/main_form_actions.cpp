@@ -96,13 +96,6 @@ void Tmainform::Retrieve_Boot_Sectors() {
     VolDescs = std::move(descs);
 }
 
-bool Tmainform::Volume_Texts(int64_t Sector, std::string& Volume, std::string& Region) const {
-  if (!VolDescs) return false;
-  Volume = VolDescs->Get_Info(Sector);
-  Region = VolDescs->Get_Region(Sector);
-  return true;
-}
-
 void Tmainform::Action_ZoomInExecute() {
   Guarded([this] { PbHdl->Set_Scale(PbHdl->Get_Scale() + 1); });
 }
