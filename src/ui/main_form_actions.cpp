@@ -89,11 +89,10 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
 }
 
 void Tmainform::Retrieve_Boot_Sectors() {
-  // Only a drive whose partition list and sector 0 both name nothing keeps the descriptions
-  // it had; every other answer, an empty one too, replaces them.
-  if (auto descs = quarvel::Retrieve_Boot_Sectors(*Drive, Drive->Get_Part_List_BootSectors(),
-                                                  Shared_Drive_List()))
-    VolDescs = std::move(descs);
+  // Taken whatever comes back: descriptions kept from the previous drive would name its volumes
+  // over this drive's sectors.
+  VolDescs = quarvel::Retrieve_Boot_Sectors(*Drive, Drive->Get_Part_List_BootSectors(),
+                                            Shared_Drive_List());
 }
 
 void Tmainform::Action_ZoomInExecute() {
