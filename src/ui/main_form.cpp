@@ -24,6 +24,7 @@
 #include "drive/drive_list.h"
 #include "drive/recent_images.h"
 #include "engine/pb_hdl.h"
+#include "engine/sector_statistics.h"
 #include "foundation/exceptions.h"
 #include "foundation/user_interaction.h"
 #include "fs/volume_descs.h"
@@ -46,9 +47,6 @@ namespace {
 
 constexpr int kIdleMs = 250;
 constexpr const char* kNotYet = " (not available yet)";
-// The physical disks the drive list offers from the start: BIOS numbers $80..$8F.
-constexpr int64_t kFirstDisk = 0x80;
-constexpr int64_t kDiskCount = 16;
 
 struct TActionSpec {
   QAction* Tmainform::*Member;
@@ -64,11 +62,6 @@ struct TActionSpec {
 
 QAction* Tmainform::Action(const char* Name) const {
   return findChild<QAction*>(QString::fromLatin1(Name));
-}
-
-void Tmainform::Guarded(const std::function<void()>& Body) {
-  Run_Guarded(Body);
-  Update_Actions();
 }
 
 Tmainform::Tmainform(std::vector<std::string> Args, QWidget* parent)
@@ -220,7 +213,7 @@ void Tmainform::Build_Actions() {
                                            "Action_View_StdDev"};
   fViewGroup = new QActionGroup(this);
   fViewGroup->setExclusive(true);
-  for (int tag = 0; tag < 5; ++tag) {
+  for (int tag = 0; tag < kViewCount; ++tag) {
     auto* action = new QAction(QString::fromLatin1(kViews[tag]), fViewGroup);
     action->setObjectName(QString::fromLatin1(kViewNames[tag]));
     action->setData(tag);
@@ -416,9 +409,7 @@ void Tmainform::FormShow() {
   if (!DList) {
     DList = std::make_unique<TDriveList>();
     const TDriveClassDesc* disks = Drive_Class(dcBiosDrive);
-    std::vector<TTaggedValue> range;
-    for (int64_t no = kFirstDisk; no < kFirstDisk + kDiskCount; ++no) range.emplace_back(no);
-    DList->Add_Default(std::move(range), disks, false);
+    DList->Add_Default(Physical_Disk_Range(), disks, false);
     DList->Load_Default(disks);
     // Split images are cut by the fragment size: it must be set before the first one opens.
     if (fCommandLine.MultiImgSize) Apply_MultiImgSize_Switch(*fCommandLine.MultiImgSize);
@@ -466,8 +457,8 @@ void Tmainform::Update_StatusLine() {
 void Tmainform::Update_Actions() {
   const bool drive = Drive != nullptr;
   Action_ReadDrive->setEnabled(drive);
-  Action_Save->setEnabled(PbHdl && PbHdl->Get_Drive() != nullptr);
-  Action_ZoomOut->setEnabled(PbHdl && PbHdl->Get_Scale() > 1);
+  Action_Save->setEnabled(PbHdl->Get_Drive() != nullptr);
+  Action_ZoomOut->setEnabled(PbHdl->Get_Scale() > 1);
   Action_FindCurrentFile->setEnabled(drive);
 }
 

@@ -8,11 +8,12 @@
 #include <QPoint>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ui/application_exception.h"
 #include "ui/main_command_line.h"
 
 class QAction;
@@ -105,16 +106,19 @@ class Tmainform : public QMainWindow {
   void Build_Actions();
   void Build_Menus_And_Toolbar();
   void Build_Layout();
-  // Runs Body guarded, then brings the actions' enabled states up to date.
-  void Guarded(const std::function<void()>& Body);
+  // Runs Body guarded, then brings the actions' enabled states up to date. A template: the mouse
+  // moves through here, and a std::function would allocate for every move.
+  template <class F>
+  void Guarded(F&& Body) {
+    Run_Guarded(std::forward<F>(Body));
+    Update_Actions();
+  }
   // Asks for one repaint of the map (with the scroll bar adjusted first) once queued events
   // have run; requests made before it runs are one.
   void Request_Repaint();
   // Builds the volume descriptions of the current drive; the Volume and Region labels describe
   // the hovered sector through them.
   void Retrieve_Boot_Sectors();
-  // The Volume and Region texts of Sector; false while no volume descriptions exist.
-  bool Volume_Texts(int64_t Sector, std::string& Volume, std::string& Region) const;
   // The hover texts of the value label.
   std::string Value_Text(uint8_t Cell) const;
   void Set_View_Label();

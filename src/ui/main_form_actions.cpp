@@ -8,6 +8,7 @@
 #include "drive/recent_images.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl.h"
+#include "engine/sector_statistics.h"
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
 #include "fs/retrieve_boot_sectors.h"
@@ -20,11 +21,7 @@ namespace quarvel {
 namespace {
 
 const char* const kDataFilter = "Quarvel Data (*.QVD)|*.QVD|All files (*.*)|*.*";
-constexpr uint32_t kAllViews = 0x1F;
-
-bool Is_Image_Kind(int Kind) {
-  return Kind == 2 || Kind == 3;
-}
+constexpr uint32_t kAllViews = (1u << kViewCount) - 1;
 
 }  // namespace
 
@@ -92,18 +89,10 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
 }
 
 void Tmainform::Retrieve_Boot_Sectors() {
-  // Only a drive whose partition list and sector 0 both name nothing keeps the descriptions
-  // it had; every other answer, an empty one too, replaces them.
-  if (auto descs = quarvel::Retrieve_Boot_Sectors(*Drive, Drive->Get_Part_List_BootSectors(),
-                                                  Shared_Drive_List()))
-    VolDescs = std::move(descs);
-}
-
-bool Tmainform::Volume_Texts(int64_t Sector, std::string& Volume, std::string& Region) const {
-  if (!VolDescs) return false;
-  Volume = VolDescs->Get_Info(Sector);
-  Region = VolDescs->Get_Region(Sector);
-  return true;
+  // Taken whatever comes back: descriptions kept from the previous drive would name its volumes
+  // over this drive's sectors.
+  VolDescs = quarvel::Retrieve_Boot_Sectors(*Drive, Drive->Get_Part_List_BootSectors(),
+                                            Shared_Drive_List());
 }
 
 void Tmainform::Action_ZoomInExecute() {

@@ -12,6 +12,7 @@
 #include "engine/sector_statistics.h"
 #include "foundation/format.h"
 #include "foundation/user_interaction.h"
+#include "fs/volume_descs.h"
 #include "ui/hint_window.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
@@ -33,16 +34,14 @@ std::string Tmainform::Value_Text(uint8_t Cell) const {
 
 void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
   Guarded([&] {
+    LastSector = PbHdl->XY_to_Sector(X, Y);
     if (LeftHeld) {
       f_hint->move(PaintBox1->mapToGlobal(QPoint(X, Y)) + kHintOffset);
-      f_hint->SetText(std::to_string(PbHdl->XY_to_Sector(X, Y) - DistantSector));
+      f_hint->SetText(std::to_string(LastSector - DistantSector));
     }
-    LastSector = PbHdl->XY_to_Sector(X, Y);
-    std::string volume;
-    std::string region;
-    if (Volume_Texts(LastSector, volume, region)) {
-      Label_Volume->setText(QString::fromStdString(volume));
-      Label_Region->setText(QString::fromStdString(region));
+    if (VolDescs) {
+      Label_Volume->setText(QString::fromStdString(VolDescs->Get_Info(LastSector)));
+      Label_Region->setText(QString::fromStdString(VolDescs->Get_Region(LastSector)));
     }
     TColors* colors = PbHdl->Get_Colors();
     if (LastSector != -1 && Drive != nullptr && LastSector < Drive->Total_Sectors() &&

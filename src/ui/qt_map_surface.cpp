@@ -68,17 +68,15 @@ int TQtMapSurface::Legend_Height() const {
   return W.Legend->height();
 }
 
-// Outside the legend's paint event nothing can be drawn: the call asks for a paint event, which
-// draws the whole legend.
-#define QUARVEL_LEGEND_PAINTER(p)    \
-  QPainter* p = W.Legend->Painter(); \
-  if (p == nullptr) {                \
-    W.Legend->update();              \
-    return;                          \
-  }
+QPainter* TQtMapSurface::Legend_Painter() const {
+  QPainter* p = W.Legend->Painter();
+  if (p == nullptr) W.Legend->update();
+  return p;
+}
 
 void TQtMapSurface::Legend_Square(int Left, int Top, int Right, int Bottom, TColor Fill) {
-  QUARVEL_LEGEND_PAINTER(p);
+  QPainter* p = Legend_Painter();
+  if (p == nullptr) return;
   const QRect square(Left, Top, Right - Left, Bottom - Top);
   p->fillRect(square, To_QColor(Fill));
   p->setPen(Qt::black);
@@ -88,7 +86,8 @@ void TQtMapSurface::Legend_Square(int Left, int Top, int Right, int Bottom, TCol
 
 void TQtMapSurface::Legend_Text(int X, int Y, const std::string& Text, TColor Color,
                                 bool Transparent, TColor Background) {
-  QUARVEL_LEGEND_PAINTER(p);
+  QPainter* p = Legend_Painter();
+  if (p == nullptr) return;
   const QString text = Q(Text);
   const QFontMetrics metrics(p->font());
   if (!Transparent)
@@ -105,17 +104,17 @@ int TQtMapSurface::Legend_Text_Width(const std::string& Text) {
 }
 
 void TQtMapSurface::Legend_Line(int X, int Y0, int Y1, TColor Color) {
-  QUARVEL_LEGEND_PAINTER(p);
+  QPainter* p = Legend_Painter();
+  if (p == nullptr) return;
   if (Y1 <= Y0) return;
   p->fillRect(QRect(X, Y0, 1, Y1 - Y0), To_QColor(Color));
 }
 
 void TQtMapSurface::Legend_Fill(int Left, int Top, int Right, int Bottom, TColor Color) {
-  QUARVEL_LEGEND_PAINTER(p);
+  QPainter* p = Legend_Painter();
+  if (p == nullptr) return;
   p->fillRect(QRect(Left, Top, Right - Left, Bottom - Top), To_QColor(Color));
 }
-
-#undef QUARVEL_LEGEND_PAINTER
 
 int64_t TQtMapSurface::Scroll_Position() const {
   return W.Scrollbar->Position();

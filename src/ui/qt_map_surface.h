@@ -8,6 +8,7 @@
 #include "engine/map_surface.h"
 
 class QLabel;
+class QPainter;
 class QProgressBar;
 
 namespace quarvel {
@@ -73,6 +74,10 @@ class TQtMapSurface : public TMapSurface {
   void Set_Busy_Cursor(bool Busy) override;
 
  private:
+  // The painter of the legend's running paint event. Outside one nothing can be drawn: nullptr,
+  // and a paint event is asked for instead, which draws the whole legend.
+  QPainter* Legend_Painter() const;
+
   TMapWidgets W;
   int fBusyDepth = 0;
 };

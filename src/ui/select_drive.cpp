@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kDriveRole = Qt::UserRole;
 
-bool Is_Image_Kind(int Kind) {
-  return Kind == 2 || Kind == 3;
-}
-
 // Keeps the list from repainting while it is rebuilt, also when the rebuild throws.
 class TUpdatesSuspended {
  public:
@@ -38,6 +34,10 @@ class TUpdatesSuspended {
 };
 
 }  // namespace
+
+bool Is_Image_Kind(int Kind) {
+  return Kind == 2 || Kind == 3;
+}
 
 std::string Drive_Item_Text(const TLowLevelDrive& Drive) {
   return Format("%s (%s %s)", {Drive.Info_Drive_Letter(), Drive.Info_Drive_Typ(), Drive.Info_GB()});

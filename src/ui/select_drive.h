@@ -53,6 +53,10 @@ class Tf_select_drive : public QDialog {
   TFileDialogRequest fImageRequest;
 };
 
+// Whether a drive of that DriveKind is an image file or a virtual image: the drives the
+// recent-image list keeps and "Clear imgs" takes out of the dialog.
+bool Is_Image_Kind(int Kind);
+
 // The text of a drive in the dialog's list: "letter (type size)".
 std::string Drive_Item_Text(const TLowLevelDrive& Drive);
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "fixtures/scripted_interaction.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
+#include "ui/legend_box.h"
 
 namespace quarvel {
 namespace {
@@ -79,6 +82,23 @@ TEST(ApplicationException, TheHookReadsAndClearsTheFlag) {
   ui.Answer(mrOk);
   Show_Unhandled_Exception(error);
   EXPECT_EQ(1u, ui.Messages.size());
+}
+
+TEST(ApplicationException, AnErrorInAPaintEventIsShownOnceTheEventLoopIsFree) {
+  TScriptedInteraction ui;
+  Set_Error_Already_Shown(false);
+  TLegendBox legend;
+  legend.resize(100, TLegendBox::kHeight);
+  legend.OnPaint = [] { throw ENotifyException("Legend broke (XR#3)"); };
+  ui.Answer(mrOk);
+  legend.grab();
+  // No box inside the paint event, and the error is not lost either.
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(nullptr, legend.Painter());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(1u, ui.Messages.size());
+  EXPECT_EQ("Legend broke (XR#3)", ui.Messages[0].Msg);
+  EXPECT_EQ(TMsgDlgType::mtError, ui.Messages[0].Kind);
 }
 
 }  // namespace

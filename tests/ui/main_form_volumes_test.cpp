@@ -50,6 +50,17 @@ TEST_F(MainFormTest, HoverNamesTheVolumeAndRegionOfAPartitionedImage) {
     EXPECT_EQ(c.volume, Text("Label_Volume"));
     EXPECT_EQ(c.region, Text("Label_Region"));
   }
+
+  // A drive without volumes names none of the previous drive's.
+  TLowLevelDrive* plain = Form->Get_DList()->Get_Drive(Image("plain.img", 3000));
+  Form->Take_Drive(plain, true);
+  Settle();
+  ASSERT_EQ(plain, Form->Get_Drive());
+  EXPECT_EQ("n/a", Text("Label_Volume"));
+  Hover(2049);
+  ASSERT_EQ(2049, Form->Get_LastSector());
+  EXPECT_EQ("", Text("Label_Volume"));
+  EXPECT_EQ("", Text("Label_Region"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <memory>
 
 namespace quarvel {
 namespace {
@@ -45,8 +46,19 @@ TEST(MemoryDisplay, ShowsTheHeapAtMostOnceASecondWhenItChanged) {
   EXPECT_EQ("Memory in use: 1,000,000", label.text().toStdString());
 }
 
+// Where a block is seen from outside the test, so its allocation cannot be left out.
+char* volatile gEscape = nullptr;
+
 TEST(MemoryDisplay, TheAllocatorCountsWhatIsAllocated) {
-  EXPECT_GT(Allocated_Bytes(), 0u);
+  constexpr uint64_t kBlock = 8u << 20;
+  const uint64_t before = Allocated_Bytes();
+  auto block = std::make_unique<char[]>(kBlock);
+  gEscape = block.get();
+  const uint64_t with = Allocated_Bytes();
+  // Other threads may allocate or free a little meanwhile.
+  EXPECT_GE(with, before + kBlock / 2);
+  block.reset();
+  EXPECT_LE(Allocated_Bytes(), with - kBlock / 2);
 }
 
 }  // namespace
