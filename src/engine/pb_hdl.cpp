@@ -30,7 +30,7 @@ TPbHdl::TPbHdl(TMapSurface& ASurface) : Surface(&ASurface) {
 
 TPbHdl::~TPbHdl() = default;
 
-void TPbHdl::Set_Drive(TLowLevelDrive* ADrive) {
+bool TPbHdl::Set_Drive(TLowLevelDrive* ADrive) {
   int64_t start = 0;
   int64_t end = -1;
   if (ADrive) {
@@ -38,7 +38,7 @@ void TPbHdl::Set_Drive(TLowLevelDrive* ADrive) {
     if (end >= kMaxPoints) {
       if (Show_Message("Drive is larger than 2 TB. Only the first 2 TB will be seen.",
                        TMsgDlgType::mtWarning, mbOK | mbCancel) != mrOk)
-        return;
+        return false;
       end = kMaxPoints - 1;
     }
   }
@@ -53,6 +53,7 @@ void TPbHdl::Set_Drive(TLowLevelDrive* ADrive) {
   Adjust_Scrollbar();
   Surface->Fill_Client_Area();
   Repaint();
+  return true;
 }
 
 bool TPbHdl::Switch_To_Snapshot() {

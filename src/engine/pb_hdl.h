@@ -42,8 +42,9 @@ class TPbHdl {
   TPbHdl& operator=(const TPbHdl&) = delete;
 
   // Makes ADrive (not owned) current with a new, empty data source. A drive of 2^32 sectors or
-  // more asks first whether to show only its first 2 TB; Cancel keeps everything as it was.
-  void Set_Drive(TLowLevelDrive* ADrive);
+  // more asks first whether to show only its first 2 TB; Cancel keeps everything as it was and
+  // gives false.
+  bool Set_Drive(TLowLevelDrive* ADrive);
   // Miniature mode; false (and no change) without a drive.
   bool Switch_To_Snapshot();
   void Switch_To_Normal();

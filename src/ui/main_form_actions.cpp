@@ -6,7 +6,6 @@
 #include "drive/drive_list.h"
 #include "drive/low_level_drive.h"
 #include "drive/recent_images.h"
-#include "engine/colors.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
 #include "foundation/messages.h"
@@ -39,7 +38,6 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     TLowLevelDrive* const previous = Drive;
     const QString previous_label = Label_CurrentDrive->text();
     const bool was_miniature = Action_Snapshot->isChecked();
-    const TColors* const previous_colors = PbHdl->Get_Colors();
     bool taken = false;
     // Whatever stops the change — the 2 TB question answered Cancel or an error — the window
     // goes back to the drive the map still shows, so labels, map and volumes belong together.
@@ -74,10 +72,7 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     Label_CurrentDrive->setText(QString::fromStdString(Drive->Info_For_Treeview() + " (" +
                                                        Drive->Info_Sectors() + " sectors)"));
     User_Interaction().Process_Messages();
-    PbHdl->Set_Drive(Drive);
-    // Set_Drive makes a new data source for every drive it takes; the old one means it kept
-    // the drive it had.
-    if (PbHdl->Get_Drive() != Chosen || PbHdl->Get_Colors() == previous_colors) return;
+    if (!PbHdl->Set_Drive(Drive)) return;
     taken = true;
     if (Is_Image_Kind(Chosen->DriveKind()))
       Remember_Recent_Image(Chosen->Info_Drive_Letter_Without_Colon());

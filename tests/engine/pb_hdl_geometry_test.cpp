@@ -180,7 +180,7 @@ TEST(PbHdlGeometry, TwoTerabyteQuestion) {
     const int shows = rig.Surface.RasterShows;
     TZeroDrive big(c.sectors);
     if (c.asked) rig.Ui.Answer(c.answer);
-    rig.Handler.Set_Drive(&big);
+    EXPECT_EQ(c.answer != mrCancel, rig.Handler.Set_Drive(&big));
     ASSERT_EQ(rig.Ui.Messages.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_EQ(rig.Ui.Messages[0].Msg,

@@ -104,8 +104,7 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
   map.Set_Scale(static_cast<int>(scale));
   map.Set_View(view);
   map.End_Update();
-  map.Set_Drive(&drive);
-  if (map.Get_Drive() != &drive) return 1;  // the 2 TB question was declined
+  if (!map.Set_Drive(&drive)) return 1;  // the 2 TB question was declined
   if (miniature) {
     map.Switch_To_Snapshot();
   } else if (row > 0) {
