@@ -71,6 +71,17 @@ class TPbHdl {
 
   void Begin_Update() { ++UpdateLevel; }
   void End_Update() { --UpdateLevel; }
+  // Begin_Update for the life of a scope, ended however the scope is left.
+  class TUpdateScope {
+   public:
+    explicit TUpdateScope(TPbHdl& Handler) : fHandler(Handler) { fHandler.Begin_Update(); }
+    ~TUpdateScope() { fHandler.End_Update(); }
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+   private:
+    TPbHdl& fHandler;
+  };
   // Evaluates the whole drive for the views in the bit mask Views, then repaints.
   void Analyze_Whole_Drive(uint32_t Views);
   // The data source's data file; EAssertionFailed without a drive.

@@ -62,7 +62,12 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     } restore{*this, previous, previous_label, was_miniature, taken};
 
     Action_Snapshot->setChecked(false);
-    if (PbHdl->Is_Snapshot()) PbHdl->Switch_To_Normal();
+    if (PbHdl->Is_Snapshot()) {
+      // Back to normal mode without painting the old drive once more: the new one paints next,
+      // and a declined drive brings the miniature back.
+      TPbHdl::TUpdateScope quiet(*PbHdl);
+      PbHdl->Switch_To_Normal();
+    }
     Drive = nullptr;
     if (FromUI) {
       PaintBox1->update();
@@ -153,11 +158,7 @@ void Tmainform::Action_SaveExecute() {
 
 void Tmainform::Action_LoadExecute() {
   Guarded([this] {
-    PbHdl->Begin_Update();
-    struct TEnd {
-      TPbHdl& h;
-      ~TEnd() { h.End_Update(); }
-    } end{*PbHdl};
+    TPbHdl::TUpdateScope updating(*PbHdl);
     if (Drive == nullptr) Action_SelectDriveExecute(false);
     if (Drive == nullptr) return;
     TFileDialogRequest request;

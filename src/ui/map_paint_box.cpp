@@ -22,6 +22,7 @@ QColor TMapPaintBox::Box_Color() const {
 
 void TMapPaintBox::Show_Raster(const TRaster24* Raster) {
   fRaster = Raster;
+  ++fRasterShows;
   fTexts.clear();
   update();
 }

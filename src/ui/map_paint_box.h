@@ -26,6 +26,8 @@ class TMapPaintBox : public QWidget {
   void Clear();
 
   const TRaster24* Shown_Raster() const { return fRaster; }
+  // How many finished paints the handler has handed over so far.
+  int Raster_Shows() const { return fRasterShows; }
   // The texts written since the last Clear or Show_Raster.
   QStringList Shown_Texts() const;
 
@@ -50,6 +52,7 @@ class TMapPaintBox : public QWidget {
     int Size;
   };
   const TRaster24* fRaster = nullptr;
+  int fRasterShows = 0;
   std::vector<TText> fTexts;
 };
 

@@ -363,9 +363,11 @@ TEST_F(MainFormTest, MiniatureShowsItsStepAndAnotherDriveEndsIt) {
   EXPECT_TRUE(indicator->Is_Shown());
 
   TLowLevelDrive* other = Form->Get_DList()->Get_Drive(small);
+  const int shows = Form->Map_Box()->Raster_Shows();
   Form->Take_Drive(other, true);
   Settle();
   EXPECT_EQ(other, Form->Get_Drive());
+  EXPECT_EQ(shows + 1, Form->Map_Box()->Raster_Shows()) << "only the new drive is painted";
   EXPECT_FALSE(mini->isChecked());
   EXPECT_FALSE(Map().Is_Snapshot());
   EXPECT_EQ(1, Map().Get_MiMu());
