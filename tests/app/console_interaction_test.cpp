@@ -53,5 +53,23 @@ TEST(ConsoleInteraction, QuestionsTakeTheCarefulAnswerUnlessYesIsAskedAndSayWhic
   }
 }
 
+TEST(ConsoleInteraction, TheErrorDialogIsCancelledAndSaysSo) {
+  TConsoleInteraction console;
+  console.Set_Answer_Yes(true);  // never ignores an error
+  TErrorDialogRequest error;
+  error.Title = "Reading the table (XR#12)";
+  error.Text = "Bad sector";
+  for (const TMsgDlgButtons buttons : {TMsgDlgButtons{mbIgnore | mbAll | mbCancel},
+                                       TMsgDlgButtons{mbIgnore | mbAll}, TMsgDlgButtons{0}}) {
+    error.Buttons = buttons;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(mrCancel, console.Error_Dialog(error));
+    EXPECT_EQ(std::string("quarvel-cli: Reading the table (XR#12): Bad sector\n") +
+                  (buttons != 0 ? "quarvel-cli: answer taken: Cancel (default)\n" : ""),
+              ::testing::internal::GetCapturedStderr())
+        << buttons;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::cli

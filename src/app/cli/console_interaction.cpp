@@ -36,7 +36,14 @@ std::string Answer_Caption(TMsgDlgButtons Buttons, int Answer) {
     std::erase(caption, '&');
     return caption;
   }
-  return std::to_string(Answer);
+  // Closing a dialog without a button is its Cancel.
+  return Answer == mrCancel ? "Cancel" : std::to_string(Answer);
+}
+
+// A question (more than one button) says which answer the program went on with.
+void Say_Answer(TMsgDlgButtons Buttons, int Answer, bool Accepted) {
+  if ((Buttons & (Buttons - 1)) == 0) return;
+  Say("answer taken: " + Answer_Caption(Buttons, Answer) + (Accepted ? " (--yes)" : " (default)"));
 }
 
 }  // namespace
@@ -76,16 +83,14 @@ int TConsoleInteraction::Message_Box(const TMessageRequest& request) {
     answer = (request.Buttons & mbYes) ? mrYes : mrOk;
     accepted = true;
   }
-  // A question (more than one button) says which answer the program went on with.
-  if ((request.Buttons & (request.Buttons - 1)) != 0)
-    Say("answer taken: " + Answer_Caption(request.Buttons, answer) +
-        (accepted ? " (--yes)" : " (default)"));
+  Say_Answer(request.Buttons, answer, accepted);
   return answer;
 }
 
 int TConsoleInteraction::Error_Dialog(const TErrorDialogRequest& request) {
   Hide_Wait();
   Say(request.Title + ": " + request.Text);
+  Say_Answer(request.Buttons, mrCancel, false);
   return mrCancel;
 }
 
