@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
 #include "fs/retrieve_boot_sectors.h"
+#include "image/img_file_drive.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
 #include "ui/select_drive.h"
@@ -35,6 +36,9 @@ void Tmainform::Action_SelectDriveExecute(bool FromUI) {
 void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
   Guarded([&] {
     if (Chosen == nullptr) return;
+    // A drive without sectors (a file shorter than one) is reported once and not shown: the
+    // window stays on the drive it shows.
+    if (!Check_Drive_Has_Sectors(*Chosen)) return;
     TLowLevelDrive* const previous = Drive;
     const QString previous_label = Label_CurrentDrive->text();
     const bool was_miniature = Action_Snapshot->isChecked();

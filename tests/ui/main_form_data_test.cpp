@@ -1,5 +1,7 @@
 // The main window's whole-drive commands: evaluating the drive with the wait window, saving and
 // loading the cached values, scrolling and resizing, and errors that reach the window.
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include "drive/recent_images.h"
 #include "engine/cls_cache.h"
 #include "engine/colors.h"
+#include "fixtures/scripted_interaction.h"
 #include "foundation/error_handler.h"
 #include "main_form_fixture.h"
 #include "ui/map_scroll_bar.h"
@@ -142,6 +145,33 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
   }
 }
 
+// Save data never writes over the image shown, under its own name or a link's, nor onto a
+// FIFO: the error is shown and the file stays as it was.
+TEST_F(MainFormDataTest, SavingOntoTheImageShownOrAFifoIsRefused) {
+  Start({Image("a.img", 300)});
+  const std::string image = Form->Get_Drive()->Info_Drive_Letter_Without_Colon();
+  const std::vector<uint8_t> before = testing::Read_File(image);
+  ASSERT_NE(0, Map().Get_Colors()->Get_Item(0, 0));  // something to save
+  std::filesystem::create_symlink(image, Folder / "link.QVD");
+  ASSERT_EQ(0, mkfifo((Folder / "fifo.QVD").c_str(), 0600));
+  const std::pair<std::string, std::string> cases[] = {
+      {image, "It is a file of the drive being shown, which is never written to."},
+      {Folder / "link.QVD", "It is a file of the drive being shown, which is never written to."},
+      {Folder / "fifo.QVD", "It is a FIFO; only regular files are written."},
+  };
+  for (const auto& [target, reason] : cases) {
+    testing::TScriptedInteraction ui;
+    ui.Answer_File(target);
+    ui.Answer(mrOk);
+    Act("Action_Save")->trigger();
+    Settle();
+    ASSERT_EQ(1u, ui.Messages.size()) << target;
+    EXPECT_EQ("Cannot create file \"" + target + "\". " + reason, ui.Messages[0].Msg);
+  }
+  EXPECT_EQ(before, testing::Read_File(image));
+  EXPECT_TRUE(std::filesystem::is_fifo(Folder / "fifo.QVD"));
+}
+
 TEST_F(MainFormDataTest, LoadingWithoutADriveChoosesOneFirst) {
   // An image of an earlier session is in the drive list from the start.
   const std::string image = Image("earlier.img", 400);
@@ -192,7 +222,8 @@ TEST_F(MainFormDataTest, AFailingCommandIsShownAndTheWindowGoesOn) {
   Settle();
   EXPECT_EQ("Error", title);
   EXPECT_EQ(QMessageBox::Critical, icon);
-  EXPECT_FALSE(message.isEmpty());
+  // Named as what it is, not by the first byte that did not fit.
+  EXPECT_EQ("\"" + junk + "\" is not a Quarvel data file.", message.toStdString());
   EXPECT_FALSE(Error_Already_Shown());
   // Still usable: the map repaints and zooms.
   EXPECT_EQ(0, Map().Get_UpdateLevel());

@@ -13,6 +13,7 @@
 #include "drive/recent_images.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl_support.h"
+#include "fixtures/scripted_interaction.h"
 #include "foundation/format.h"
 #include "main_form_fixture.h"
 #include "ui/hint_window.h"
@@ -215,6 +216,44 @@ TEST_F(MainFormTest, AMissingImageOnTheCommandLineIsReportedAndTheDialogOffered)
   Settle(300);
   EXPECT_TRUE(error.contains("gone.img")) << error.toStdString();
   EXPECT_EQ(nullptr, Form->Get_Drive());
+}
+
+// A file shorter than one sector opens as a drive of no sectors: one error names it, and the
+// window stays on what it showed, whether the file came from the command line or later.
+TEST_F(MainFormTest, AFileShorterThanOneSectorIsReportedOnceAndNotShown) {
+  const std::string tiny = Folder / "tiny.img";
+  testing::Write_File(tiny, testing::Pattern(100, 4));
+  const std::string expected = "This drive does not contain any sectors.\r'" + tiny +
+                               "' holds 100 bytes, less than one sector of 512 bytes.";
+  {
+    testing::TScriptedInteraction ui;
+    ui.Answer(mrCancel);
+    Start({tiny});
+    Settle(300);
+    ASSERT_EQ(1u, ui.Messages.size());
+    EXPECT_EQ("Drive not accessible (XR#1166)", ui.Messages[0].Title);
+    EXPECT_EQ(expected, ui.Messages[0].Msg);
+    EXPECT_TRUE(ui.ErrorDialogs.empty());
+    EXPECT_EQ(nullptr, Form->Get_Drive());
+    EXPECT_EQ(nullptr, Map().Get_Drive());
+  }
+
+  TLowLevelDrive* shown = Form->Get_DList()->Get_Drive(Image("a.img", 100));
+  Form->Take_Drive(shown, true);
+  Settle();
+  ASSERT_EQ(shown, Form->Get_Drive());
+  const std::string label = Text("Label_CurrentDrive");
+  testing::TScriptedInteraction ui;
+  ui.Answer(mrCancel);
+  Form->Take_Drive(Form->Get_DList()->Get_Drive(tiny), true);
+  Settle();
+  ASSERT_EQ(1u, ui.Messages.size());
+  EXPECT_EQ(expected, ui.Messages[0].Msg);
+  EXPECT_EQ(shown, Form->Get_Drive());
+  EXPECT_EQ(shown, Map().Get_Drive());
+  EXPECT_EQ(label, Text("Label_CurrentDrive"));
+  EXPECT_EQ(shown->Info_Drive_Letter_Without_Colon(),
+            Split_Recent_Images(Read_Recent_Images()).at(0));
 }
 
 TEST_F(MainFormTest, HoverShowsSectorAndValueOfEveryView) {

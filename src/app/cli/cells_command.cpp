@@ -19,6 +19,7 @@ constexpr int32_t kReadAhead = 64;
 int Run_Cells(std::vector<std::string> args) {
   const int64_t from = Take_Count_Option(args, "--from").value_or(0);
   const auto count_option = Take_Count_Option(args, "--count");
+  Reject_Unknown_Options(args);
   if (args.size() != 1) throw TUsageError{"cells expects exactly one FILE"};
 
   // A drive that cannot be opened has been reported on stderr.
