@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "fixtures/scripted_interaction.h"
-#include "fixtures/test_files.h"
 #include "foundation/exceptions.h"
 #include "image/segment_files.h"
+#include "fixtures/test_files.h"
 
 namespace quarvel {
 namespace {

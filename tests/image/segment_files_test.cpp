@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "fixtures/scripted_interaction.h"
-#include "fixtures/test_files.h"
 #include "foundation/exceptions.h"
+#include "fixtures/test_files.h"
 
 namespace quarvel {
 namespace {
