@@ -92,7 +92,8 @@ std::unique_ptr<TScheduleItem> TScheduleItem::CCreate_Loop(TScheduledDrive& VimD
       const TResolvedDescriptor d =
           VimDrive.Resolve_Descriptor(Trim_White_Space(child.child_value()));
       loop->Drives.push_back({d.Drive, d.FromSec, d.ToSec, d.Tag});
-      smallest = std::min(smallest, d.ToSec - d.FromSec + 1);
+      // A dropped member (a filler) has no length of its own; it must not make the loop empty.
+      if (d.Drive) smallest = std::min(smallest, d.ToSec - d.FromSec + 1);
     } else if (name == "cycle" && !cycle_seen) {
       // One cycle per loop; the first is the one.
       cycle_seen = true;
@@ -118,7 +119,7 @@ std::unique_ptr<TScheduleItem> TScheduleItem::CCreate_Loop(TScheduledDrive& VimD
     loop->LoopRepeat = 0;
     loop->Compile();
     loop->LoopRepeat = keep;
-    if (loop->LoopRepeat == 0 && !loop->Drives.empty() && smallest > 0 && !loop->Stripes.empty()) {
+    if (loop->LoopRepeat == 0 && smallest != INT64_MAX && smallest > 0 && !loop->Stripes.empty()) {
       const int64_t per_cycle = static_cast<int64_t>(loop->Stripes.size()) * loop->BlockSize;
       loop->LoopRepeat = smallest / per_cycle + (smallest % per_cycle ? 1 : 0);
     }

@@ -17,18 +17,24 @@ void TScheduleList::PutSchedule(int Index, std::unique_ptr<TScheduleItem> Item) 
   if (Index >= 0 && Index < Count()) fItems[static_cast<size_t>(Index)] = std::move(Item);
 }
 
-void TScheduleList::Check() const {
+std::vector<std::string> TScheduleList::Overlap_Warnings() const {
+  std::vector<std::string> warnings;
   for (size_t i = 1; i < fItems.size(); ++i) {
     const TScheduleItem& a = *fItems[i - 1];
     const TScheduleItem& b = *fItems[i];
     if (a.FromSec > b.ToSec || b.FromSec > a.ToSec) continue;
-    Show_Message(
+    warnings.push_back(
         Format("Overlapping ranges: %.0n-%.0n and %.0n-%.0n, first occurrence will be used",
                {static_cast<long long>(a.FromSec), static_cast<long long>(a.ToSec),
                 static_cast<long long>(b.FromSec), static_cast<long long>(b.ToSec)}) +
-            " (XR#677)",
-        TMsgDlgType::mtWarning, mbOK);
+        " (XR#677)");
   }
+  return warnings;
+}
+
+void TScheduleList::Check() const {
+  for (const std::string& warning : Overlap_Warnings())
+    Show_Message(warning, TMsgDlgType::mtWarning, mbOK);
 }
 
 int64_t TScheduleList::Total_Sectors() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "image/schedule_item.h"
@@ -19,6 +20,8 @@ class TScheduleList {
 
   // Warns (XR#677) about each pair of neighbours whose ranges overlap.
   void Check() const;
+  // The texts of those warnings.
+  std::vector<std::string> Overlap_Warnings() const;
   // The largest ToSec + 1 (0 without items).
   int64_t Total_Sectors() const;
   // The first item in list order holding LBA, or nullptr.

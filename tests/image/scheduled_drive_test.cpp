@@ -280,6 +280,17 @@ TEST_F(ScheduledDrive, BlockOffsetReadsTheMemberFurtherOn) {
   for (int64_t s = 0; s < 4; ++s) EXPECT_EQ(testing::Sector_Number(got.data() + s * kSec), s + 2);
 }
 
+TEST_F(ScheduledDrive, RepeatComesFromTheShortestPresentMemberNotFromADroppedOne) {
+  members.Add("a", Numbered_Sectors(8));
+  members.Add("b", Numbered_Sectors(6));
+  auto vim = Open(
+      "<loop><drive>a</drive><drive>NULL:</drive><drive>b</drive>"
+      "<cycle blocksize=\"2\"><stripe>1,2X3</stripe></cycle></loop>");
+  // b has 6 sectors: three cycles of one two-sector row.
+  EXPECT_EQ(vim->Schedule.GetSchedule(0)->SchLoop->LoopRepeat, 3);
+  EXPECT_EQ(vim->Total_Sectors(), 12);
+}
+
 TEST_F(ScheduledDrive, WritingFailsWithWriteProtected) {
   members.Add("a", Numbered_Sectors(4));
   auto vim = Open("<drive>a</drive>");

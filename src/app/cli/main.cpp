@@ -9,13 +9,16 @@
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/usage.h"
+#include "app/cli/vim_info_command.h"
 #include "app/cli/volume_commands.h"
 #include "foundation/exceptions.h"
 #include "image/image_settings.h"
+#include "image/scheduled_drive.h"
 
 int main(int argc, char** argv) {
   quarvel::cli::TConsoleInteraction console;
   quarvel::Set_User_Interaction(&console);
+  quarvel::Register_Scheduled_Drive_Class();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto size = quarvel::Take_MultiImgSize_Switch(args)) {
     if (!quarvel::Apply_MultiImgSize_Switch(*size)) return 2;
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     if (command == "info") return quarvel::cli::Run_Info(std::move(args));
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
+    if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     return quarvel::cli::Run_Region(std::move(args));
   } catch (const quarvel::cli::TUsageError& e) {
     std::fprintf(stderr, "quarvel-cli: %s\n%s\n", e.Message.c_str(),
