@@ -156,7 +156,7 @@ bool TScheduleItem::_Read(int64_t LBA, int32_t Cnt, uint8_t* Buf, uint16_t& ErrC
   const int64_t source = LBA - FromSec + DriveFromSec;
   if (LLDrive) {
     if (Source_Satisfies(LBA) && Source_Satisfies(LBA + Cnt - 1))
-      return LLDrive->Read_Buffered(source, Cnt, Buf, ErrCode);
+      return Read_Source(*LLDrive, source, Cnt, Buf, ErrCode);
     // Partly beyond the drive's end (it shrank, or the range said more than it has): what
     // exists is read, the rest is zeros.
     for (int32_t i = 0; i < Cnt; ++i) {

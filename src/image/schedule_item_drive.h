@@ -18,4 +18,9 @@ struct TScheduleItemDrive {
   std::string Info() const;
 };
 
+// Reads Cnt sectors of a source drive. Short runs (the single sectors of stripe patterns and
+// rebuilt rows) go through the drive's sector cache, which serves what is read twice; long runs
+// are read once, straight into Buf, without a copy through the cache.
+bool Read_Source(TLowLevelDrive& Drive, int64_t LBA, int32_t Cnt, uint8_t* Buf, uint16_t& ErrCode);
+
 }  // namespace quarvel

@@ -111,8 +111,8 @@ bool TScheduleLoop::Read_Member(int m, int64_t X, int32_t Cnt, uint8_t* Buf, uin
   if (first >= Cnt) return true;
   const int64_t last = std::min<int64_t>(Cnt, total - from);
   if (last <= first) return true;
-  return member.LLDrive->Read_Buffered(from + first, static_cast<int32_t>(last - first),
-                                       Buf + first * static_cast<int64_t>(kSector), ErrCode);
+  return Read_Source(*member.LLDrive, from + first, static_cast<int32_t>(last - first),
+                     Buf + first * static_cast<int64_t>(kSector), ErrCode);
 }
 
 bool TScheduleLoop::Read_DrvExp(const TBlockExpression& DrvExp, int64_t X, int32_t Cnt,
@@ -154,15 +154,6 @@ std::string TScheduleLoop::Info() const {
   for (const auto& d : Drives) s += "," + d.Info();
   for (const auto& stripe : Stripes) s += ",(" + stripe + ")";
   return s + ")";
-}
-
-std::string TScheduleItemDrive::Info() const {
-  std::string name;
-  if (LLDrive)
-    name = LLDrive->Info_Drive_Letter_Virtual();
-  else
-    name = "NULL" + (NullTag.empty() ? std::string() : "(" + NullTag + ")") + ":";
-  return "(" + name + std::to_string(DriveFromSec) + "-" + std::to_string(DriveToSec) + ")";
 }
 
 }  // namespace quarvel

@@ -231,7 +231,7 @@ TEST_F(ScheduledDrive, Raid0StripeInterleavesBlocksOfTheMembers) {
   std::vector<uint8_t> buf(64 * kSec);
   uint16_t code = 0;
   ASSERT_TRUE(vim->_Read(128, 64, buf.data(), code));
-  EXPECT_LE(members.Get("d1")->ReadCalls - calls, 1);
+  EXPECT_EQ(members.Get("d1")->ReadCalls - calls, 1);
 }
 
 TEST_F(ScheduledDrive, XorAndReedSolomonTermsOfTheEdgeCases) {
