@@ -7,6 +7,7 @@
 #include <map>
 
 #include "drive/drive_list.h"
+#include "fixtures/allocation_counter.h"
 #include "fixtures/memory_drive.h"
 #include "fixtures/raid_set.h"
 #include "fixtures/scripted_interaction.h"
@@ -105,6 +106,37 @@ TEST_P(RaidRebuild, EveryDroppedMemberSetReadsTheOriginalByteForByte) {
       const auto got = Read_All(*vim, chunk);
       ASSERT_TRUE(got == original) << testing::Layout_Name(c.Layout) << " chunk " << chunk;
     }
+  }
+}
+
+// Rebuilding rows reads into scratch space sized when the image opened: once warmed up, reads
+// of a set with members missing allocate nothing.
+TEST(RaidRebuildReads, AllocateNothingOnceWarmedUp) {
+  ASSERT_TRUE(testing::Allocations_Are_Counted());
+  for (const TRaidLayout layout : {TRaidLayout::Raid5LeftSymmetric, TRaidLayout::Raid6}) {
+    const int n = 5;
+    const std::vector<uint8_t> original = Numbered_Sectors(40 * n);
+    const auto images = testing::Build_Raid_Members(original, layout, n, 8);
+    TMembers members;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      names.push_back("m" + std::to_string(i + 1));
+      members.Add(names.back(), images[static_cast<size_t>(i)]);
+    }
+    const std::set<int> dropped =
+        layout == TRaidLayout::Raid6 ? std::set<int>{1, 3} : std::set<int>{2};
+    auto vim = TScheduledDrive::Create_From_String(
+        "set.vim", testing::Raid_Vim_Document(layout, 8, names, dropped, 40 * n), {},
+        members.Resolver());
+    std::vector<uint8_t> buf(37 * kSec);
+    uint16_t code = 0;
+    ASSERT_TRUE(vim->Read(0, 37, buf.data(), code));
+    for (int64_t s = 0; s < 40 * n; ++s) ASSERT_TRUE(vim->Read_Buffered(s, 1, buf.data(), code));
+    const long before = testing::Allocations();
+    // From sector 1, on member caches already filled: a read of sector 0 of a drive (a cache
+    // window refilled there too) renews the drive's boot-sector digest text, which allocates.
+    for (int64_t s = 1; s + 37 <= 40 * n; s += 37) ASSERT_TRUE(vim->Read(s, 37, buf.data(), code));
+    EXPECT_EQ(testing::Allocations() - before, 0) << testing::Layout_Name(layout);
   }
 }
 
