@@ -86,6 +86,8 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     if (Is_Image_Kind(Chosen->DriveKind()))
       Remember_Recent_Image(Chosen->Info_Drive_Letter_Without_Colon());
     // The hex viewer of the new drive takes its place here, at sector 0.
+    // Nothing of the new drive has been hovered yet.
+    Clear_Value_Labels();
     Label_Volume->setText(QStringLiteral("n/a"));
     Label_Region->setText(QStringLiteral("n/a"));
     Retrieve_Boot_Sectors();
@@ -113,6 +115,11 @@ void Tmainform::Action_View_Execute(QAction* Sender) {
     Sender->setChecked(true);
     PbHdl->Set_View(Sender->data().toInt());
     Set_View_Label();
+    // The value shown is the sector's value in this view, not the one before.
+    if (fShownSector != -1) {
+      Label_Value->setText(QStringLiteral("n/a"));
+      Show_Value_Of(fShownSector);
+    }
   });
 }
 

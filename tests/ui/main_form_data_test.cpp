@@ -40,14 +40,20 @@ class MainFormDataTest : public MainFormTest {
   uint8_t Cached(int64_t Sector, int View) const {
     return Map().Get_Colors()->Get_Cache().Get_Item(Sector, View);
   }
-  // Answers the next file dialog with Path and notes its title; Then answers the dialog that
-  // follows it.
+  // The file filters the last file dialog answered offered.
+  static QStringList& Offered_Filters() {
+    static QStringList filters;
+    return filters;
+  }
+  // Answers the next file dialog with Path and notes its title and filters; Then answers the
+  // dialog that follows it.
   static void Answer_File_Dialog(const std::string& Path, QString* Title,
                                  std::function<void(QWidget*)> Then = {}) {
     When_Modal_Shown([Path, Title, Then](QWidget* dialog) {
       auto* files = qobject_cast<QFileDialog*>(dialog);
       ASSERT_NE(nullptr, files);
       *Title = files->windowTitle();
+      Offered_Filters() = files->nameFilters();
       files->selectFile(QString::fromStdString(Path));
       // Registered while the file dialog is still the modal one, so it waits for the next.
       if (Then) When_Modal_Shown(Then);
@@ -113,6 +119,9 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
   Act("Action_Save")->trigger();
   Settle();
   EXPECT_EQ("Save Quarvel Data to...", title);
+  // Each pattern once, not "Quarvel Data (*.QVD) (*.QVD)".
+  const QStringList data_filters{"Quarvel Data (*.QVD)", "All files (*)"};
+  EXPECT_EQ(data_filters, Offered_Filters());
   ASSERT_TRUE(std::filesystem::exists(file));
 
   // The same drive taken anew starts empty and loads without a question.
@@ -124,6 +133,7 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
   Act("Action_Load")->trigger();
   Settle();
   EXPECT_EQ("Load Quarvel Data...", title);
+  EXPECT_EQ(data_filters, Offered_Filters());
   EXPECT_EQ(cell, Cached(kHiddenSector, 3));
 
   // Another drive asks; No leaves its cache empty, Yes loads.

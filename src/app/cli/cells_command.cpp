@@ -42,7 +42,7 @@ int Run_Cells(std::vector<std::string> args) {
       cells[vwEntropy] = Cell_Of_Value(entropy);
       cells[vwDataType] = View_Value_Of_Buffer(vwDataType, bytes);
       cells[vwMean] = View_Value_Of_Buffer(vwMean, bytes);
-      cells[vwStdDev] = View_Value_Of_Buffer(vwStdDev, bytes);
+      cells[vwDominantFrequency] = View_Value_Of_Buffer(vwDominantFrequency, bytes);
       // The next read may move the window: this sector's bytes are done with by now.
       have_next = sector + 1 < total && drive.Read_Fast(kReadAhead, sector + 1, false, bytes, code);
       if (have_next) {
