@@ -8,6 +8,7 @@
 #include "drive/partition_table_parser.h"
 #include "drive/sector_digest.h"
 #include "engine/sector_statistics.h"
+#include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/list64.h"
@@ -128,7 +129,11 @@ bool TLowLevelDrive::IsEqualTo(const TTaggedValue& ANo, const TDriveClass& LLCl)
 }
 
 bool TLowLevelDrive::IsSameDrive(const TLowLevelDrive* Drv) const {
-  return Drv != nullptr && Same_Text_Ignoring_Case(Info_Drive_Letter(), Drv->Info_Drive_Letter());
+  return Drv != nullptr && Drv->Is_Called(Info_Drive_Letter());
+}
+
+bool TLowLevelDrive::Is_Called(const std::string& DrvLetter) const {
+  return Same_Text_Ignoring_Case(Info_Drive_Letter(), DrvLetter);
 }
 
 void TLowLevelDrive::Update() {}
@@ -577,6 +582,7 @@ std::string TLowLevelDrive::Details_Text(bool Html, const std::string& Heading) 
 }
 
 std::string TLowLevelDrive::Info_Error_Code(uint16_t ErrCode) const {
+  if (Is_System_Error_Code(ErrCode)) return System_Error_Text(Errno_Of(ErrCode));
   const char* text = "Unknown error";
   switch (ErrCode) {
     case kErrOk:
@@ -676,9 +682,9 @@ uint8_t TLowLevelDrive::GetByte(int64_t Index) {
   uint16_t code = 0;
   const uint8_t* data = Get_Read_Ptr(sector, code);
   if (data == nullptr)
-    throw ENotifyException(
-        Format("Error %d reading sector %d on %s", {code, sector, Info_Drive_Letter_Ex()}) +
-        " (XR#2771)");
+    throw ENotifyException(Format("Error %s reading sector %d on %s",
+                                  {Error_Number_Text(code), sector, Info_Drive_Letter_Ex()}) +
+                           " (XR#2771)");
   return data[offset];
 }
 
@@ -795,8 +801,9 @@ std::string TLowLevelDrive::Tlt() const {
 void TLowLevelDrive::Post_Error_Message(int32_t, TIOOperation Op, int64_t LBA, int64_t, int64_t,
                                         int64_t, int32_t Count, uint16_t ErrCode) {
   ++BadReadWriteAttempts;
-  Log(Format("Error %d in %s during %s: LBA=%d, Cnt=%d",
-             {ErrCode, Info_Drive_Letter_Ex(), IO_Operation_Name(Op), LBA, Count}));
+  Log(Format(
+      "Error %s in %s during %s: LBA=%d, Cnt=%d",
+      {Error_Number_Text(ErrCode), Info_Drive_Letter_Ex(), IO_Operation_Name(Op), LBA, Count}));
   if (Is_Power_Of_Ten(BadReadWriteAttempts))
     Log("!divert!Bad sectors >= " + Int_To_Str(BadReadWriteAttempts));
 }

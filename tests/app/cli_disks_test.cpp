@@ -48,11 +48,9 @@ TEST_F(CliDisks, ListsTheDisksThatOpenedAndCountsTheOthers) {
       "DISK0      Physical hard drive    1,024 KB  QV Disk 500\n"
       "DISK2      Physical hard drive     32.0 KB  \n",
       run.out);
-  EXPECT_EQ(
-      "quarvel-cli: 1 disk could not be opened: reading it needs read access to its device "
-      "file (" +
-          tree.Device_File("sdb") + ")\n",
-      run.err);
+  EXPECT_EQ("quarvel-cli: 1 disk could not be opened: " + tree.Device_File("sdb") +
+                " (No such file or directory)\n",
+            run.err);
 
   const TCliRun with_volumes = Run_Cli("disks --volumes");
   EXPECT_EQ(0, with_volumes.status) << with_volumes.err;
