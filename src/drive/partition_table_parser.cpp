@@ -7,11 +7,11 @@
 #include "drive/low_level_drive.h"
 #include "drive/part_list.h"
 #include "drive/partition_types.h"
-#include "engine/little_endian.h"
 #include "foundation/error_codes.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/little_endian.h"
 #include "foundation/messages.h"
 #include "foundation/text_format.h"
 
