@@ -12,6 +12,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/text_measure.h"
 #include "foundation/user_interaction.h"
+#include "image/image_drive_classes.h"
 #include "ui/main_form.h"
 #include "ui/qt_settings_store.h"
 #include "ui/qt_text_measure.h"
@@ -26,6 +27,7 @@ constexpr int kScreenshotDelayMs = 1500;
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarvel::Register_Image_Drive_Classes();
   quarvel::TQuarvelApplication app(argc, argv);
   // Qt has taken its own options out of argv by now.
   std::vector<std::string> args(argv + 1, argv + argc);
