@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "fixtures/cli_runner.h"
@@ -103,6 +104,16 @@ TEST_F(CliDisks, AFileNamedLikeADiskIsStillAnImage) {
   const TCliRun run = Run_Cli("cells " + file);
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(3, std::count(run.out.begin(), run.out.end(), '\n')) << "the file, not DISK0";
+  // Relative names, as typed in the folder of the images: the same rule as the window's.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  for (const char* name : {"disk-backup.dd", "DISK0", "hd128", "sda"}) {
+    Write_File(folder / name, Numbered_Sectors(5));
+    const TCliRun relative = Run_Cli(std::string("cells ") + name);
+    EXPECT_EQ(0, relative.status) << name << ": " << relative.err;
+    EXPECT_EQ(5, std::count(relative.out.begin(), relative.out.end(), '\n')) << name;
+  }
+  std::filesystem::current_path(here);
 }
 
 }  // namespace
