@@ -158,7 +158,7 @@ bool TImgFileDrive::Transfer(int64_t LBA, int32_t Count, uint8_t* ReadBuf, const
     throw;  // the user ended the operation
   } catch (const std::exception& e) {
     const int32_t number = Error_Number_Of(e);
-    if (number != 0) ErrCode = static_cast<uint16_t>(number);
+    if (number != 0) ErrCode = System_Error_Code(number);
     return false;
   }
 }

@@ -11,9 +11,11 @@
 #include "app/cli/usage.h"
 #include "app/cli/volume_commands.h"
 #include "foundation/exceptions.h"
+#include "image/image_drive_classes.h"
 #include "image/image_settings.h"
 
 int main(int argc, char** argv) {
+  quarvel::Register_Image_Drive_Classes();
   quarvel::cli::TConsoleInteraction console;
   quarvel::Set_User_Interaction(&console);
   std::vector<std::string> args(argv + 1, argv + argc);
