@@ -5,6 +5,7 @@
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/volume_commands.h"
@@ -44,6 +45,12 @@ constexpr const char* kUsage =
     "  region IMAGE SECTOR\n"
     "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
     "      that SECTOR lies in, as the window shows them while hovering\n"
+    "  convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]\n"
+    "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
+    "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
+    "      256 MiB, or the fragment files of raw and IMC images, default one file);\n"
+    "      unreadable sectors are written as zeros, listed, and give exit status 3; an\n"
+    "      existing DEST is replaced only with --force; Ctrl-C leaves nothing behind\n"
     "\n"
     "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
     "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
     if (command == "region") return quarvel::cli::Run_Region(std::move(args));
+    if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
   } catch (const quarvel::cli::TUsageError& e) {
