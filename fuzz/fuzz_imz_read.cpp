@@ -1,6 +1,7 @@
-// Any pair of files opened as an LZ4 segment (IMZ) image, the input cut in two at a point it
-// chooses, ends in an image or a clear error, and every read in data or a clear error: no crash,
-// no read outside a buffer, and never a segment buffer larger than 255 bytes per byte of file.
+// Any pair of files opened as an LZ4 segment (IMZ) image, the input cut in two where its first
+// two bytes say, ends in an image or a clear error, and every read in data or a clear error: no
+// crash, no read outside a buffer, and never a segment buffer larger than 255 bytes per byte of
+// file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "foundation/user_interaction.h"
 #include "image/lz4_stream.h"
 
 namespace {
@@ -32,16 +34,24 @@ void Put(const std::string& name, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
+// Nobody is there to locate a missing segment: the chain ends, without a word.
+class TQuietInteraction : public quarvel::THeadlessInteraction {
+ public:
+  bool File_Dialog(const quarvel::TFileDialogRequest&, std::string&) override { return false; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quarvel;
-  if (size < 2) return 0;
-  // Byte 0 says where the second file starts; both get the magic unless byte 1 is 0xFF.
-  const size_t cut = std::min<size_t>(size, 2 + static_cast<size_t>(data[0]) * 8);
-  std::vector<uint8_t> first(data + 2, data + cut);
+  static TQuietInteraction quiet;
+  Set_User_Interaction(&quiet);
+  if (size < 3) return 0;
+  // Bytes 0 and 1 are the first file's length; both files get the magic unless byte 2 is 0xFF.
+  const size_t cut = std::min<size_t>(size, 3 + (data[0] | static_cast<size_t>(data[1]) << 8));
+  std::vector<uint8_t> first(data + 3, data + cut);
   std::vector<uint8_t> second(data + cut, data + size);
-  if (data[1] != 0xFF) {
+  if (data[2] != 0xFF) {
     for (auto* f : {&first, &second})
       if (f->size() >= 4) std::memcpy(f->data(), "IMZ ", 4);
   }

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -148,6 +151,42 @@ TEST_F(CliConvert, AFailedWriteLeavesNoFileBehindAndSaysWhy) {
     EXPECT_NE(std::string::npos, out.find("File too large")) << out;
     EXPECT_EQ(before, Names_In(folder.Path()));
   }
+}
+
+TEST_F(CliConvert, CtrlCStopsAndRemovesThePartialImage) {
+  // Large enough that the copy is still running when its first progress line has arrived.
+  Bytes big(size_t{48} << 20);
+  uint32_t s = 99;
+  for (auto& b : big) b = static_cast<uint8_t>((s = s * 134775813u + 1u) >> 24);
+  Write_File(folder / "big.img", big);
+  const auto before = Names_In(folder.Path());
+  int err[2];
+  ASSERT_EQ(0, pipe(err));
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(err[1], STDERR_FILENO);
+    close(err[0]);
+    const std::string source = folder / "big.img";
+    const std::string dest = folder / "big.imc";
+    execl(std::getenv("QUARVEL_CLI"), "quarvel-cli", "convert", source.c_str(), dest.c_str(),
+          "--engine", "2", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while (text.find("converting") == std::string::npos && (n = read(err[0], buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
+  kill(child, SIGINT);
+  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(130, WEXITSTATUS(status)) << text;
+  EXPECT_NE(std::string::npos, text.find("interrupted")) << text;
+  EXPECT_EQ(before, Names_In(folder.Path()));
 }
 
 }  // namespace
