@@ -85,23 +85,34 @@ void Sweep(benchmark::State& state, const std::string& path) {
   bench::Read_Fast_Sweep(state, drive);
 }
 
+// Four segments: every pass decompresses each of them again, into the one segment buffer.
+constexpr int64_t kSweepSegment = kImageBytes / 4;
+
 void BM_Imz_Read_Fast_Sweep(benchmark::State& state) {
-  static const TImage image(".imz", TLZ4Stream::kDefaultSegmentSize, 0);
+  static const TImage image(".imz", kSweepSegment, 0);
   Sweep(state, image.Path());
 }
 BENCHMARK(BM_Imz_Read_Fast_Sweep)->Unit(benchmark::kMillisecond);
 
 void BM_Imz_Plain_Lz4_Decompress(benchmark::State& state) {
   const auto& b = Content();
-  std::vector<char> block(static_cast<size_t>(LZ4_compressBound(static_cast<int>(b.size()))));
-  const int n = LZ4_compress_default(reinterpret_cast<const char*>(b.data()), block.data(),
-                                     static_cast<int>(b.size()), static_cast<int>(block.size()));
-  std::vector<char> out(b.size());
+  const int segment = static_cast<int>(kSweepSegment);
+  std::vector<std::vector<char>> blocks;
+  for (size_t at = 0; at < b.size(); at += static_cast<size_t>(segment)) {
+    std::vector<char> block(static_cast<size_t>(LZ4_compressBound(segment)));
+    block.resize(static_cast<size_t>(
+        LZ4_compress_default(reinterpret_cast<const char*>(b.data() + at), block.data(), segment,
+                             static_cast<int>(block.size()))));
+    blocks.push_back(std::move(block));
+  }
+  std::vector<char> out(static_cast<size_t>(segment));
   for (auto _ : state) {
-    if (LZ4_decompress_safe(block.data(), out.data(), n, static_cast<int>(out.size())) !=
-        static_cast<int>(out.size()))
-      state.SkipWithError("decompression failed");
-    benchmark::DoNotOptimize(out.data());
+    for (const auto& block : blocks) {
+      if (LZ4_decompress_safe(block.data(), out.data(), static_cast<int>(block.size()), segment) !=
+          segment)
+        state.SkipWithError("decompression failed");
+      benchmark::DoNotOptimize(out.data());
+    }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.size()));
 }

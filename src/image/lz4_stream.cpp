@@ -221,7 +221,6 @@ void TLZ4Stream::Uncompress_Segment(int32_t n) {
   const int h = Segment_Handle(n, fReadOnly ? 'r' : 'w');
   const int64_t file_size = Handle_File_Size(h);
   if (h < 0 || file_size < kHeaderSize) {
-    std::memset(UC.get(), 0, static_cast<size_t>(fSegmentSize));
     UC_i = n;
     return;
   }
@@ -233,18 +232,16 @@ void TLZ4Stream::Uncompress_Segment(int32_t n) {
                  {n, L, fSegmentSize}));
     // GetSize_by_Header bounds the block by L, and L by the segment size.
     const int64_t block_len = file_size - kHeaderSize;
-    if (static_cast<int64_t>(fBlock.size()) < block_len)
-      fBlock.resize(static_cast<size_t>(block_len));
-    const int64_t got = Read_At(h, fBlock.data(), block_len, kHeaderSize);
+    Reserve_Block(block_len);
+    const int64_t got = Read_At(h, fBlock.get(), block_len, kHeaderSize);
     if (got < 0) throw ENotifyException("IMZ FileRead error");
     if (got != block_len)
       throw ENotifyException("IMZ Error: FileRead failed to read the requested data");
-    const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(fBlock.data()),
+    const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(fBlock.get()),
                                             reinterpret_cast<char*>(UC.get()),
                                             static_cast<int>(block_len), static_cast<int>(L));
     if (decoded != L)
       throw ENotifyException("IMZ Error: Decompressed size mismatches expected size");
-    std::memset(UC.get() + L, 0, static_cast<size_t>(fSegmentSize - L));
     UC_maxo = L;
   } catch (const Exception& e) {
     fFailedSegment = n;
@@ -265,19 +262,19 @@ void TLZ4Stream::Flush_UC() {
   Assert(UC_maxo <= fSegmentSize, "TLZ4Stream.Flush_UC: more bytes than a segment holds",
          "lz4_stream", __LINE__);
   // The block buffer of the reader serves as the writer's: one segment's bound at most.
-  std::vector<uint8_t>& out = fBlock;
-  const auto needed = static_cast<size_t>(kHeaderSize + Block_Bound(UC_maxo));
-  if (out.size() < needed) out.resize(needed);
-  std::memcpy(out.data(), kMagic, sizeof kMagic);
-  Put_Le32(out.data() + 4, static_cast<uint32_t>(UC_maxo));
+  const int64_t capacity = kHeaderSize + Block_Bound(UC_maxo);
+  Reserve_Block(capacity);
+  uint8_t* out = fBlock.get();
+  std::memcpy(out, kMagic, sizeof kMagic);
+  Put_Le32(out + 4, static_cast<uint32_t>(UC_maxo));
   const int block = LZ4_compress_default(
-      reinterpret_cast<const char*>(UC.get()), reinterpret_cast<char*>(out.data() + kHeaderSize),
-      static_cast<int>(UC_maxo), static_cast<int>(out.size() - kHeaderSize));
+      reinterpret_cast<const char*>(UC.get()), reinterpret_cast<char*>(out + kHeaderSize),
+      static_cast<int>(UC_maxo), static_cast<int>(capacity - kHeaderSize));
   if (block <= 0) throw ENotifyException("IMZ Error: LZ4 compression failed");
   const int h = Segment_Handle(UC_i, 'w');
   if (h < 0) throw EFOpenError(Format("Cannot open file %s", {GetSegmentName(UC_i)}));
   const int64_t length = kHeaderSize + block;
-  int error = Write_At(h, out.data(), length, 0);
+  int error = Write_At(h, out, length, 0);
   if (error == 0 && ftruncate(h, length) != 0) error = errno;
   if (error == 0 && fdatasync(h) != 0) error = errno;
   if (error != 0)
@@ -287,10 +284,18 @@ void TLZ4Stream::Flush_UC() {
   UC_dirty = false;
 }
 
+void TLZ4Stream::Reserve_Block(int64_t Bytes) {
+  if (fBlockCapacity >= Bytes) return;
+  fBlock = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(Bytes));
+  fBlockCapacity = Bytes;
+}
+
 int32_t TLZ4Stream::Write_to_Segment(const uint8_t* Buffer, int32_t n, int64_t o, int32_t Count) {
   Load_UC(n);
   const auto step = static_cast<int32_t>(std::min<int64_t>(Count, fSegmentSize - o));
   if (step <= 0) return 0;
+  // Bytes between the segment's end so far and this write become zeros.
+  if (o > UC_maxo) std::memset(UC.get() + UC_maxo, 0, static_cast<size_t>(o - UC_maxo));
   std::memcpy(UC.get() + o, Buffer, static_cast<size_t>(step));
   UC_dirty = true;
   UC_maxo = std::max(UC_maxo, o + step);
@@ -307,7 +312,10 @@ int32_t TLZ4Stream::Read(void* Buffer, int32_t Count) {
     if (n > kMaxSegmentIndex || Segment_Handle(static_cast<int32_t>(n), 'r') < 0) break;
     Load_UC(static_cast<int32_t>(n));
     const auto step = static_cast<int32_t>(std::min<int64_t>(Count - done, fSegmentSize - o));
-    std::memcpy(out + done, UC.get() + o, static_cast<size_t>(step));
+    // Only the segment's L bytes are held; what lies beyond them reads as zeros.
+    const auto held = static_cast<int32_t>(std::clamp<int64_t>(UC_maxo - o, 0, step));
+    std::memcpy(out + done, UC.get() + o, static_cast<size_t>(held));
+    std::memset(out + done + held, 0, static_cast<size_t>(step - held));
     fPos64 += step;
     done += step;
   }

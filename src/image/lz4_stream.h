@@ -57,6 +57,7 @@ class TLZ4Stream : public TSegmentedStream {
   void Close_Segment(int32_t n);
 
  protected:
+  // Bytes 0 .. UC_maxo-1 hold the segment; the rest of the buffer is unset and reads as zeros.
   std::unique_ptr<uint8_t[]> UC;
   int32_t UC_i = -1;
   int64_t UC_maxo = 0;
@@ -68,9 +69,11 @@ class TLZ4Stream : public TSegmentedStream {
   // EmptyAllowed a file shorter than a header is an empty segment (L = 0).
   int64_t Header_Size_Of(const std::string& name, bool EmptyAllowed);
   int64_t Checked_Header(int h, const std::string& name);
+  void Reserve_Block(int64_t Bytes);
   // The compressed block of the segment being loaded or written; grows to the largest block
   // so far, never beyond the bound of one segment.
-  std::vector<uint8_t> fBlock;
+  std::unique_ptr<uint8_t[]> fBlock;
+  int64_t fBlockCapacity = 0;
   // The segment whose decoding failed last, and why: reading it again fails at once.
   int32_t fFailedSegment = -1;
   std::string fFailedReason;

@@ -132,6 +132,11 @@ uint8_t* TSqueezedStream::Get_Chunk(int64_t n, char Access) {
   TChunkCacheItem* hit = fChunkCache->Get(n);
   if (hit == nullptr) {
     TChunkCacheItem& item = fChunkCache->Put(n);
+    // A chunk about to be overwritten whole needs no loading.
+    if (Access == 'o') {
+      item.Dirty = true;
+      return item.ChunkBuffer.get();
+    }
     try {
       const TIndexItem entry = fIndexTree->Get_Index_Item(n);
       if ((entry.Flags & TIndexItem::kSparse) != 0 || entry.Address == 0)
@@ -144,7 +149,7 @@ uint8_t* TSqueezedStream::Get_Chunk(int64_t n, char Access) {
     }
     hit = &item;
   }
-  if (Access == 'w') hit->Dirty = true;
+  if (Access != 'r') hit->Dirty = true;
   return hit->ChunkBuffer.get();
 }
 
@@ -211,7 +216,8 @@ int32_t TSqueezedStream::Write(const void* Buffer, int32_t Count) {
     const int64_t c = fPos64 / kChunkSize;
     const int64_t offset = fPos64 % kChunkSize;
     const auto step = static_cast<int32_t>(std::min<int64_t>(Count - done, kChunkSize - offset));
-    std::memcpy(Get_Chunk(c, 'w') + offset, in + done, static_cast<size_t>(step));
+    const char access = step == kChunkSize ? 'o' : 'w';
+    std::memcpy(Get_Chunk(c, access) + offset, in + done, static_cast<size_t>(step));
     fPos64 += step;
     done += step;
   }

@@ -43,7 +43,8 @@ class TSqueezedStream : public TStream64 {
   int64_t GetSegmentSize(int32_t Index) override;
   int32_t Segment_Count() override;
 
-  // The decoded chunk n (32768 bytes) in the cache; Access 'w' marks it changed.
+  // The decoded chunk n (32768 bytes) in the cache; Access 'w' marks it changed, and 'o'
+  // does too for a caller that overwrites all of it, so it is not read first.
   uint8_t* Get_Chunk(int64_t n, char Access);
   // Compresses chunk n and stores it, updating its index entry and the statistics.
   void Put_Chunk(int64_t n, const uint8_t* ChunkBuffer);

@@ -103,6 +103,23 @@ TEST_F(LZ4Stream, AChainWhoseLastSegmentIsFullAsksForMoreFromTheThirdFileOn) {
   EXPECT_EQ(bytes, back);
 }
 
+TEST_F(LZ4Stream, AGapLeftByAWriteReadsAsZerosBeforeAndAfterTheSegmentIsStored) {
+  const auto text = Chunk_Mix({TChunkKind::Text});
+  std::vector<uint8_t> expected(5100, 0);
+  std::copy_n(text.begin(), 100, expected.begin());
+  std::copy_n(text.begin() + 100, 100, expected.begin() + 5000);
+  TLZ4Stream s(path, fmCreate, 65536, 0);
+  ASSERT_EQ(100, s.Write(text.data(), 100));
+  s.Seek64(5000, 0);
+  ASSERT_EQ(100, s.Write(text.data() + 100, 100));
+  std::vector<uint8_t> back(5100, 0xEE);
+  s.Seek64(0, 0);
+  ASSERT_EQ(5100, s.Read(back.data(), 5100));
+  EXPECT_EQ(expected, back);
+  s.Flush_UC();
+  EXPECT_EQ(expected, Decode_Segment(Read_File(path)));
+}
+
 TEST_F(LZ4Stream, AnEmptySegmentFileReadsAsZeros) {
   auto bytes = Chunk_Mix({TChunkKind::Text, TChunkKind::Text});
   bytes.resize(3 * 16384);
