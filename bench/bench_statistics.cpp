@@ -61,7 +61,7 @@ void BM_AllFiveViews(benchmark::State& s) {
     int sum = Cell_Of_Value(h) + Entropy_Diff_Cell(previous, h);
     previous = h;
     sum += View_Value_Of_Buffer(vwDataType, b) + View_Value_Of_Buffer(vwMean, b) +
-           View_Value_Of_Buffer(vwStdDev, b);
+           View_Value_Of_Buffer(vwDominantFrequency, b);
     return sum;
   });
 }

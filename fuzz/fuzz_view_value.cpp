@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int view = -1; view <= kViewCount; ++view) {
     const int cell = View_Value_Of_Buffer(view, sector.get());
     const bool computed =
-        view == vwEntropy || view == vwDataType || view == vwMean || view == vwStdDev;
+        view == vwEntropy || view == vwDataType || view == vwMean || view == vwDominantFrequency;
     if (computed ? (cell < 1 || cell > 255) : cell != 0) std::abort();
   }
   return 0;

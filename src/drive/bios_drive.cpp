@@ -314,4 +314,9 @@ bool TBiosDrive::Contains_LogicalDrive(const std::string& LogDrvName) {
   return false;
 }
 
+std::vector<std::string> TBiosDrive::Source_Files() const {
+  if (fDeviceName.empty()) return {};
+  return fPlatform->Device_Files(fDeviceName);
+}
+
 }  // namespace quarvel

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drive/block_device_platform.h"
 #include "drive/low_level_drive.h"
@@ -62,6 +63,8 @@ class TBiosDrive : public TLowLevelDrive {
   std::string Info_Error_Code(uint16_t ErrCode) const override;
   bool Reopen() override;
   const char* ClassName() const override { return "TBiosDrive"; }
+  // The device file and, for a loop device, the file behind it; none while closed.
+  std::vector<std::string> Source_Files() const override;
 
   bool Is_X13() const { return X13Extensions; }
   // Whether a volume named LogDrvName lies on this disk, by the drive list's mapping.

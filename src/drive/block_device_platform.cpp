@@ -186,6 +186,19 @@ std::string TLinuxBlockDevices::Device_Path(const std::string& Name) const {
   return fRoots.Dev + "/" + node;
 }
 
+std::vector<std::string> TLinuxBlockDevices::Device_Files(const std::string& Name) const {
+  std::vector<std::string> files{Device_Path(Name)};
+  // A partition's loop device is its disk.
+  TDeviceExtent extent;
+  const std::string disk = Extent(Name, extent) && !extent.Disk.empty() ? extent.Disk : Name;
+  if (Starts_With(disk, "loop")) {
+    const std::string backing =
+        Read_Attribute(fRoots.Sys + "/block/" + disk + "/loop/backing_file");
+    if (!backing.empty()) files.push_back(backing);
+  }
+  return files;
+}
+
 int TLinuxBlockDevices::Open(const std::string& Name, int& Error) {
   const std::string path = Device_Path(Name);
   struct stat st {};

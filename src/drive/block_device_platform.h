@@ -110,6 +110,11 @@ class TBlockDevicePlatform {
   virtual TMountFacts Mount_Facts(const std::string& Name) const = 0;
   // The device file of a kernel name.
   virtual std::string Device_Path(const std::string& Name) const = 0;
+  // Every file reading Name reads: its device file and, for a loop device or a partition of
+  // one, the file behind it. Writers must leave all of them alone while Name is shown.
+  virtual std::vector<std::string> Device_Files(const std::string& Name) const {
+    return {Device_Path(Name)};
+  }
 };
 
 class TLinuxBlockDevices : public TBlockDevicePlatform {
@@ -133,6 +138,7 @@ class TLinuxBlockDevices : public TBlockDevicePlatform {
   TVolumeFacts Probe_Volume(const std::string& Name) override;
   TMountFacts Mount_Facts(const std::string& Name) const override;
   std::string Device_Path(const std::string& Name) const override;
+  std::vector<std::string> Device_Files(const std::string& Name) const override;
 
   const TEnvironmentRoots& Roots() const { return fRoots; }
 

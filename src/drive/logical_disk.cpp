@@ -412,4 +412,9 @@ std::string TLogicalDisk::Info_Error_Code(uint16_t ErrCode) const {
   return Device_Error_Text(ErrCode, TLowLevelDrive::Info_Error_Code(ErrCode));
 }
 
+std::vector<std::string> TLogicalDisk::Source_Files() const {
+  if (fDeviceName.empty()) return {};
+  return fPlatform->Device_Files(fDeviceName);
+}
+
 }  // namespace quarvel

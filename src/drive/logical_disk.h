@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drive/block_device_platform.h"
 #include "drive/low_level_drive.h"
@@ -63,6 +64,8 @@ class TLogicalDisk : public TLowLevelDrive {
   std::string Info_Mapping() const override;
   bool Reopen() override;
   const char* ClassName() const override { return "TLogicalDisk"; }
+  // The device file and, for a loop device, the file behind it; none while closed.
+  std::vector<std::string> Source_Files() const override;
 
   const std::string& Device_Name() const { return fDeviceName; }
   const RGeometry& Get_Geo() const { return Geo; }

@@ -168,6 +168,11 @@ class TLowLevelDrive {
   // Name of the most derived drive class, as in Get_Signature.
   virtual const char* ClassName() const { return "TLowLevelDrive"; }
 
+  // Paths of every file and device this drive reads: an image and its fragments, a disk's or
+  // volume's device file and the file behind a loop device. While the drive is shown no writer
+  // may write to any of them (TProtectedFiles). None here: a drive in memory reads no file.
+  virtual std::vector<std::string> Source_Files() const { return {}; }
+
   // "nil" for no drive, else its Info_Drive_Letter_Virtual.
   static std::string Info_Drive_Letter(const TLowLevelDrive* Drive);
   std::string Info_Drive_Letter() const { return Info_Drive_Letter(this); }

@@ -23,9 +23,9 @@ void TClsCache::Put_Item(int64_t Index, int RecNo, uint8_t Value) {
 }
 
 void TClsCache::Save_Data(const std::string& FileName, const std::string& VersionString,
-                          const std::string& DriveString) const {
+                          const std::string& DriveString, const TProtectedFiles& Protected) const {
   if (!ListL3) return;
-  TQvdWriter writer(FileName);
+  TQvdWriter writer(FileName, Protected);
   writer.Write_String(VersionString);
   writer.Write_String(DriveString);
   writer.Write_String("\x1A");

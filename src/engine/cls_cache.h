@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/cls_item.h"
+#include "foundation/output_file.h"
 
 namespace quarvel {
 
@@ -44,9 +45,10 @@ class TClsCache {
   // Frees everything; the cache is empty afterwards.
   void Clear() { ListL3.reset(); }
 
-  // Writes the data file; nothing at all (not even an empty file) when the cache is empty.
+  // Writes the data file through the output guard, which refuses devices, FIFOs, folders and
+  // the Protected files; nothing at all (not even an empty file) when the cache is empty.
   void Save_Data(const std::string& FileName, const std::string& VersionString,
-                 const std::string& DriveString) const;
+                 const std::string& DriveString, const TProtectedFiles& Protected) const;
   // Empties the cache and the two texts, then reads the header texts and, unless SneekOnly, the
   // cells. Errors propagate; whatever was read before one stays in the cache.
   void Load_Data(const std::string& FileName, bool SneekOnly, std::string& VersionString,

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "drive/low_level_drive.h"
 #include "engine/qvd_stream.h"
 #include "engine/sector_statistics.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/full_path.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/text_format.h"
@@ -38,6 +40,14 @@ class TRunGuard {
  private:
   TUserInteraction& fUi;
 };
+
+// The start of every version text a data file of this program carries.
+constexpr std::string_view kDataFileMark = "Velden's Quarvel Data,";
+static_assert(std::string_view(TClsCache::kVersionString).starts_with(kDataFileMark));
+
+[[noreturn]] void Raise_Not_A_Data_File(const std::string& FileName) {
+  throw EReadError(Format("\"%s\" is not a Quarvel data file.", {Full_Path(FileName)}));
+}
 
 }  // namespace
 
@@ -128,13 +138,22 @@ std::string TColors::Drive_Identity() const {
 }
 
 void TColors::Save_Data(const std::string& FileName) {
-  Cache->Save_Data(FileName, TClsCache::kVersionString, Drive_Identity());
+  // Never onto the drive whose values these are, whichever name leads there.
+  Cache->Save_Data(FileName, TClsCache::kVersionString, Drive_Identity(),
+                   TProtectedFiles(Drive->Source_Files()));
 }
 
 void TColors::Load_Data(const std::string& FileName) {
   std::string version;
   std::string stored;
-  Cache->Load_Data(FileName, true, version, stored);
+  // A file whose header is not the three texts, or whose version text is not this program's,
+  // is some other file: saying so helps more than the first tag that did not fit.
+  try {
+    Cache->Load_Data(FileName, true, version, stored);
+  } catch (const EReadError&) {
+    Raise_Not_A_Data_File(FileName);
+  }
+  if (!version.starts_with(kDataFileMark)) Raise_Not_A_Data_File(FileName);
   if (stored != Drive_Identity()) {
     const int answer = Show_Message("This data file was created for a different drive:\r\t" +
                                         stored + "\rDo you want to continue?",

@@ -64,8 +64,10 @@ class TColors {
   // cancel; cells computed until then stay.
   void Analyze_Whole_Drive(uint32_t Views);
 
-  // The cache as a data file under the drive's identity. Loading a file made for another drive
-  // asks first; any answer but Yes leaves the cache empty.
+  // The cache as a data file under the drive's identity. Saving never writes to a device,
+  // FIFO or folder nor to any file the drive reads. Loading a file that is no data file of
+  // this program raises EReadError ""<full path>" is not a Quarvel data file."; loading one
+  // made for another drive asks first, and any answer but Yes leaves the cache empty.
   void Save_Data(const std::string& FileName);
   void Load_Data(const std::string& FileName);
 

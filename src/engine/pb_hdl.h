@@ -31,6 +31,11 @@ class TPbHdl {
   static constexpr int kViews = 5;
   // The largest map: 2^32 - 1 points; a larger drive is clipped to its first 2 TB.
   static constexpr int64_t kMaxPoints = 4294967295;
+  // What the map shows without a drive, and for a drive without sectors; the clipping label
+  // then reads kNoClipping.
+  static constexpr const char* kNoDriveText = "Please select a drive...";
+  static constexpr const char* kEmptyDriveText = "This drive does not contain any sectors.";
+  static constexpr const char* kNoClipping = "(empty)";
 
   using TPaintRoutine = void (TPbHdl::*)();
 
@@ -51,7 +56,7 @@ class TPbHdl {
   // Zoom; a scale below 1 only beeps.
   void Set_Scale(int NewScale);
   void Set_View(int NewView);
-  // Name of the current view ("Entropy", ..., "Std dev").
+  // Name of the current view ("Entropy", ..., "Dom freq").
   std::string View_Info() const;
 
   // --- geometry, recomputed from the surface on every call ---

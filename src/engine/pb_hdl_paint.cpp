@@ -184,9 +184,13 @@ void TPbHdl::Place_Indicator() {
 
 void TPbHdl::Finish_Labels(int64_t TL, int64_t BR) {
   const double from = From_Percentage_Seen();
-  Surface->Set_Label(TMapLabel::Clipping, Format("Sectors %d to %d (%.0n-%.0n%%)",
-                                                 {TL * MiMu + PointOffset, BR * MiMu + PointOffset,
-                                                  from, from + Percentage_Seen()}));
+  // A miniature's last point stands for a group of MiMu sectors that may reach past the drive's
+  // end: the clipping ends at the last sector there is.
+  int64_t last = BR * MiMu + PointOffset;
+  if (Drive) last = std::min(last, Drive->Total_Sectors() - 1);
+  Surface->Set_Label(TMapLabel::Clipping,
+                     Format("Sectors %d to %d (%.0n-%.0n%%)",
+                            {TL * MiMu + PointOffset, last, from, from + Percentage_Seen()}));
   Place_Indicator();
   Surface->Set_Label(TMapLabel::PixSec,
                      Format("%d/%d", {static_cast<int64_t>(fScale) * fScale, 1}));
@@ -231,7 +235,11 @@ void TPbHdl::Paint_Normal_Body() {
   if (PointsCount == 0) {
     Surface->Set_Indicator_Visible(false);
     Surface->Set_Label(TMapLabel::PixSec, "n/a");
-    Surface->Draw_Text(1, 1, "Please select a drive...", kColorGray, 24);
+    // Nothing is shown, so no clipping either: not the numbers of a drive shown before.
+    Surface->Set_Label(TMapLabel::Clipping, kNoClipping);
+    Surface->Set_Label(TMapLabel::SnapshotDelta, "");
+    // A drive without sectors is chosen all the same; asking to select one would mislead.
+    Surface->Draw_Text(1, 1, Drive ? kEmptyDriveText : kNoDriveText, kColorGray, 24);
     return;
   }
   TBusyCursor busy(*Surface);

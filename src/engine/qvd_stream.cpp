@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/full_path.h"
 
 namespace quarvel {
 
@@ -80,12 +80,6 @@ char32_t Decode_Utf8(std::string_view Text, size_t i, size_t& Length) {
   }
   Length = n;
   return c;
-}
-
-std::string Full_Path(const std::string& FileName) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(FileName, error);
-  return error ? FileName : path.lexically_normal().string();
 }
 
 void Put_LE32(uint8_t* p, uint32_t v) {
@@ -160,18 +154,10 @@ std::string Text_Item_Bytes(std::string_view Text) {
 
 // --- writer ---
 
-TQvdWriter::TQvdWriter(const std::string& FileName) : fBuffer(new uint8_t[kBufferSize]) {
-  fHandle = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fHandle < 0) {
-    const int error = errno;
-    throw EFCreateError(Format("Cannot create file \"%s\". %s",
-                               {Full_Path(FileName), System_Error_Message(error)}));
-  }
-}
+TQvdWriter::TQvdWriter(const std::string& FileName, const TProtectedFiles& Protected)
+    : fFile(FileName, Protected), fBuffer(new uint8_t[kBufferSize]) {}
 
-TQvdWriter::~TQvdWriter() {
-  if (fHandle >= 0) close(fHandle);
-}
+TQvdWriter::~TQvdWriter() = default;
 
 void TQvdWriter::Write_Integer(int32_t Value) {
   uint8_t bytes[5];
@@ -216,20 +202,12 @@ void TQvdWriter::Flush() {
 }
 
 void TQvdWriter::Write_Through(const uint8_t* Data, size_t Count) {
-  while (Count > 0) {
-    const ssize_t n = write(fHandle, Data, Count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError("Stream write error");
-    Data += n;
-    Count -= static_cast<size_t>(n);
-  }
+  fFile.Write(Data, Count);
 }
 
 void TQvdWriter::Close() {
   Flush();
-  const int h = fHandle;
-  fHandle = -1;
-  if (close(h) != 0) throw EWriteError("Stream write error");
+  fFile.Close();
 }
 
 // --- reader ---

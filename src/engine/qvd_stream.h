@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/output_file.h"
+
 namespace quarvel {
 
 enum TValueTag : uint8_t {
@@ -34,9 +36,10 @@ std::string Text_Item_Bytes(std::string_view Text);
 
 class TQvdWriter {
  public:
-  // Creates the file anew (an existing one is emptied): EFCreateError
-  // "Cannot create file "<full path>". <system text>" when that fails.
-  explicit TQvdWriter(const std::string& FileName);
+  // Creates the file anew through the output guard (an existing regular file is emptied):
+  // EFCreateError "Cannot create file "<full path>". <reason>" when that fails or the name is
+  // a device, FIFO, folder or one of the Protected files.
+  TQvdWriter(const std::string& FileName, const TProtectedFiles& Protected);
   // Closes without reporting; call Close to learn whether everything reached the file.
   ~TQvdWriter();
   TQvdWriter(const TQvdWriter&) = delete;
@@ -63,7 +66,7 @@ class TQvdWriter {
   void Write_Through(const uint8_t* Data, size_t Count);
 
   static constexpr size_t kBufferSize = 64 * 1024;
-  int fHandle = -1;
+  TOutputFile fFile;
   std::unique_ptr<uint8_t[]> fBuffer;
   size_t fUsed = 0;
 };

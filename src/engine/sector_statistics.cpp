@@ -13,9 +13,9 @@ namespace quarvel {
 namespace {
 
 constexpr const char* kCaptions[kViewCount] = {"Entropy", "Entropy diff", "Data type", "Mean value",
-                                               "Standard deviation"};
+                                               "Dominant frequency"};
 constexpr const char* kNames[kViewCount] = {"Entropy", "Entropy diff", "Data type", "Mean",
-                                            "Std dev"};
+                                            "Dom freq"};
 
 // p * log2(p) for p = c / 512, c = 0..512: the terms of a whole sector's entropy, computed
 // exactly as the direct formula computes them (0 for c = 0, which adds nothing to the sum).
@@ -181,7 +181,7 @@ uint8_t View_Value_Of_Buffer(int view, const uint8_t* sector) {
       return Cell_Of_Value(Data_Type_Value(Classify_Sector(sector)));
     case vwMean:
       return Cell_Of_Value(Mean_Of_Buffer(sector, kSectorSize));
-    case vwStdDev:
+    case vwDominantFrequency:
       return Cell_Of_Value(Peak_Frequency_Of_Buffer(sector, kSectorSize));
     default:
       return 0;

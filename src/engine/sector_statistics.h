@@ -15,11 +15,11 @@ enum TView : int {
   vwEntropyDiff = 1,
   vwDataType = 2,
   vwMean = 3,
-  vwStdDev = 4,  // shows the dominant frequency, keeps its historical caption
+  vwDominantFrequency = 4,  // position of the strongest frequency of the sector's bytes
 };
 
-// Menu caption and short name of a view ("Entropy" / "Entropy", ..., "Standard deviation" /
-// "Std dev"); "" for a number outside 0..4.
+// Menu caption and short name of a view ("Entropy" / "Entropy", ..., "Dominant frequency" /
+// "Dom freq"); "" for a number outside 0..4.
 const char* View_Caption(int view);
 const char* View_Name(int view);
 

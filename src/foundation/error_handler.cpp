@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/error_codes.h"
 #include "foundation/format.h"
@@ -85,7 +86,7 @@ constexpr FriendlyName kFriendlyNames[] = {
 constexpr size_t kShownStackLines = 8;
 constexpr const char* kCrLf = "\r\n";
 
-bool already_shown = false;
+std::exception_ptr already_shown;
 
 bool Equal_Ignoring_Case(const std::string& a, const char* b) {
   size_t i = 0;
@@ -129,6 +130,20 @@ std::string Replace_Br_With_Line_Breaks(const std::string& text) {
     }
   }
   return out;
+}
+
+// The exception being handled when it is E itself; empty when Handle_Error was given another
+// exception (a temporary, or a different one than the handler it is called from caught).
+std::exception_ptr Current_Exception_If(const std::exception& e) {
+  std::exception_ptr current = std::current_exception();
+  if (!current) return nullptr;
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception& caught) {
+    if (&caught == &e) return current;
+  } catch (...) {
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -259,16 +274,18 @@ int Handle_Error(const std::exception& e, const std::string& info, TMsgDlgButton
   } catch (...) {
     // The handler itself must not fail its caller; what it could not show counts as Cancel.
   }
-  already_shown = true;
+  // Only the very exception reported counts as shown: holding it keeps its address from being
+  // taken by the next one.
+  if (std::exception_ptr reported = Current_Exception_If(e)) already_shown = std::move(reported);
   return result;
 }
 
-bool Error_Already_Shown() {
+std::exception_ptr Error_Already_Shown() {
   return already_shown;
 }
 
-void Set_Error_Already_Shown(bool shown) {
-  already_shown = shown;
+void Set_Error_Already_Shown(std::exception_ptr shown) {
+  already_shown = std::move(shown);
 }
 
 }  // namespace quarvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ int Show_Error_Dialog(TMsgDlgButtons buttons, const std::string& caption, const 
 // Called inside an exception handler that may go on; returns 1, 2, 5 or 12. Never throws.
 int Handle_Error(const std::exception& e, const std::string& info, TMsgDlgButtons buttons);
 
-// Set by every Handle_Error; the application's last-chance exception hook reads and clears it so
-// an error is not shown twice.
-bool Error_Already_Shown();
-void Set_Error_Already_Shown(bool shown);
+// The error Handle_Error reported last, when it was called inside the handler of that very
+// exception; empty otherwise. The application's last-chance exception hook reads and clears it
+// and stays silent only for that one exception object on its way up: an error the user has not
+// seen (one that follows an error reported and ignored) is always shown.
+std::exception_ptr Error_Already_Shown();
+void Set_Error_Already_Shown(std::exception_ptr shown);
 
 }  // namespace quarvel

@@ -236,6 +236,28 @@ std::string TImgFileDrive::Inherent_Extension() const {
   return dynamic_cast<const TSqueezedStream*>(Stream.get()) ? "IMC" : "IMG";
 }
 
+bool Check_Drive_Has_Sectors(const TLowLevelDrive& Drive) {
+  if (Drive.Total_Sectors() > 0) return true;
+  std::string detail = Drive.Info_Drive_Letter_Ex();
+  if (const auto* image = dynamic_cast<const TImgFileDrive*>(&Drive))
+    detail = Format("'%s' holds %d bytes, less than one sector of %d bytes.",
+                    {image->Get_FileName(), image->Get_TotalBytes(), kDriveSectorSize});
+  Show_Titled_Message("Drive not accessible (XR#1166)",
+                      "This drive does not contain any sectors.\r" + detail, TMsgDlgType::mtError,
+                      0, mbCancel);
+  return false;
+}
+
+std::vector<std::string> TImgFileDrive::Source_Files() const {
+  // The name opened stands first: a stream that names no segments still reads it.
+  std::vector<std::string> files{FileName};
+  for (int32_t i = 0; Stream && i < Stream->Segment_Count(); ++i) {
+    std::string name = Stream->GetSegmentName(i);
+    if (!name.empty()) files.push_back(std::move(name));
+  }
+  return files;
+}
+
 std::string TImgFileDrive::Info_Error_Code(uint16_t ErrCode) const {
   const std::string text = Error_Code_Text(ErrCode);
   return text.empty() ? TCustomImageDrive::Info_Error_Code(ErrCode) : text;

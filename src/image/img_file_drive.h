@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/custom_image_drive.h"
 #include "image/stream64.h"
@@ -33,6 +34,8 @@ class TImgFileDrive : public TCustomImageDrive {
   // "IMC" for a chunked compressed image, "IMG" otherwise.
   std::string Inherent_Extension() const override;
   const char* ClassName() const override { return "TImgFileDrive"; }
+  // The image file and, for a split image, every fragment the stream found.
+  std::vector<std::string> Source_Files() const override;
 
   // Opens the stream; false (drive closed, no sectors) when that fails, after telling the user.
   // Without KeepOpen the stream is closed again once the size is known.
@@ -44,6 +47,8 @@ class TImgFileDrive : public TCustomImageDrive {
   bool Get_Multi() const { return Multi; }
   void Set_Multi(bool AMulti) { Multi = AMulti; }
   uint16_t Get_FM() const { return FM; }
+  // The image's length in bytes, a partial last sector included.
+  int64_t Get_TotalBytes() const { return TotalBytes; }
 
  protected:
   std::unique_ptr<TStream64> Stream;
@@ -56,5 +61,10 @@ class TImgFileDrive : public TCustomImageDrive {
   bool Transfer(int64_t LBA, int32_t Count, uint8_t* ReadBuf, const uint8_t* WriteBuf,
                 uint16_t& ErrCode);
 };
+
+// Whether Drive has sectors to show. One without any (an image file shorter than one sector)
+// is reported as the error "Drive not accessible (XR#1166)" / "This drive does not contain any
+// sectors." naming the file and its length, and gives false: nothing can be shown of it.
+bool Check_Drive_Has_Sectors(const TLowLevelDrive& Drive);
 
 }  // namespace quarvel

@@ -20,11 +20,16 @@ void Show_Error_Box(const std::string& Msg) {
   }
 }
 
+// True when Error is the very exception the error dialog reported.
+bool Reported(const std::exception_ptr& Error) {
+  return Error && Error == Error_Already_Shown();
+}
+
 }  // namespace
 
 void Show_Unhandled_Exception(std::exception_ptr Error) {
-  const bool shown = Error_Already_Shown();
-  Set_Error_Already_Shown(false);
+  const bool shown = Reported(Error);
+  Set_Error_Already_Shown(nullptr);
   if (!Error) return;
   try {
     std::rethrow_exception(Error);
@@ -37,11 +42,17 @@ void Show_Unhandled_Exception(std::exception_ptr Error) {
 }
 
 void Post_Unhandled_Exception(std::exception_ptr Error) {
+  // Whether the error dialog reported it is known now; by the time the box could open, the
+  // guarded run it came from has given the mark back.
+  if (Reported(Error)) {
+    Set_Error_Already_Shown(nullptr);
+    return;
+  }
   QTimer::singleShot(0, QCoreApplication::instance(), [Error] { Show_Unhandled_Exception(Error); });
 }
 
 TGuardedRun::TGuardedRun() : fSaved(Error_Already_Shown()) {
-  Set_Error_Already_Shown(false);
+  Set_Error_Already_Shown(nullptr);
 }
 
 TGuardedRun::~TGuardedRun() {

@@ -8,18 +8,17 @@
 
 namespace quarvel {
 
-// Shows Error's message in the standard error box unless the error handler already reported
-// it, then clears the already-shown flag.
+// Shows Error's message in the standard error box unless it is the very exception the error
+// handler already reported, then clears that mark.
 void Show_Unhandled_Exception(std::exception_ptr Error);
 
 // Shows Error once the event loop is free again: for places such as paint events, where a
-// modal box must not open.
+// modal box must not open. An error the error handler reported is not shown again.
 void Post_Unhandled_Exception(std::exception_ptr Error);
 
-// The already-shown flag belongs to the error on its way up from the handler that reported
-// it. A handler that reported an error and then went on must not leave the flag to silence
-// the next, unrelated error: each guarded run starts with a clear flag and gives the one it
-// found back when it ends.
+// The already-shown mark belongs to the error on its way up from the handler that reported it.
+// Each guarded run starts without one and gives the one it found back when it ends, so a mark
+// left by a nested run's reported error does not outlive it.
 class TGuardedRun {
  public:
   TGuardedRun();
@@ -28,7 +27,7 @@ class TGuardedRun {
   TGuardedRun& operator=(const TGuardedRun&) = delete;
 
  private:
-  bool fSaved;
+  std::exception_ptr fSaved;
 };
 
 // Runs Body; an exception that escapes it goes to Show_Unhandled_Exception. True when Body

@@ -19,12 +19,16 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "drive/drive_class.h"
 #include "drive/drive_list.h"
 #include "drive/recent_images.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
+#include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/user_interaction.h"
 #include "fs/volume_descs.h"
@@ -206,15 +210,13 @@ void Tmainform::Build_Actions() {
   connect(Action_Snapshot, &QAction::triggered, this, &Tmainform::Action_SnapshotExecute);
   // Finding the file of a sector is not part of this program: the command does nothing.
 
-  static const char* const kViews[] = {"Entropy", "Entropy diff", "Data type", "Mean value",
-                                       "Standard deviation"};
   static const char* const kViewNames[] = {"Action_View_Entropy", "Action_View_EntropyDiff",
                                            "Action_View_Datatype", "Action_View_MeanValue",
                                            "Action_View_StdDev"};
   fViewGroup = new QActionGroup(this);
   fViewGroup->setExclusive(true);
   for (int tag = 0; tag < kViewCount; ++tag) {
-    auto* action = new QAction(QString::fromLatin1(kViews[tag]), fViewGroup);
+    auto* action = new QAction(QString::fromLatin1(View_Caption(tag)), fViewGroup);
     action->setObjectName(QString::fromLatin1(kViewNames[tag]));
     action->setData(tag);
     action->setCheckable(true);
@@ -280,6 +282,14 @@ void Tmainform::Build_Layout() {
     label->setObjectName(QString::fromLatin1(name));
     return label;
   };
+  // The labels whose texts change while the window is used: they ask for the room of their
+  // text but can do with less, so a new text never changes how wide the left part must be
+  // (the map would be resized, and scrolled, by a view switch).
+  const auto changing_label = [](const QString& text, const char* name) {
+    QLabel* label = new TElidedLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+  };
 
   // --- left part ---
   auto* left = new QWidget;
@@ -291,15 +301,14 @@ void Tmainform::Build_Layout() {
   drive_box->addWidget(new QLabel(QStringLiteral("Current drive:")));
   // Long texts (an image's path, a clipping of big numbers) are cut, not allowed to widen the
   // window.
-  Label_CurrentDrive = new TElidedLabel(QStringLiteral("(none)"));
-  Label_CurrentDrive->setObjectName(QStringLiteral("Label_CurrentDrive"));
+  Label_CurrentDrive = changing_label(QStringLiteral("(none)"), "Label_CurrentDrive");
   drive_box->addWidget(Label_CurrentDrive);
   header->addLayout(drive_box, 1);
-  Label_SnapShotDelta = named_label(QString(), "Label_SnapShotDelta");
+  Label_SnapShotDelta = changing_label(QString(), "Label_SnapShotDelta");
   header->addWidget(Label_SnapShotDelta);
   header->addSpacing(12);
   header->addWidget(new QLabel(QStringLiteral("Pixel/Sector:")));
-  Label_PixelProSector = named_label(QStringLiteral("1/1"), "Label_PixelProSector");
+  Label_PixelProSector = changing_label(QStringLiteral("1/1"), "Label_PixelProSector");
   header->addWidget(Label_PixelProSector);
   left_layout->addLayout(header);
 
@@ -324,17 +333,16 @@ void Tmainform::Build_Layout() {
 
   auto* footer = new QHBoxLayout;
   footer->addWidget(new QLabel(QStringLiteral("Clipping:")));
-  Label_Clipping = new TElidedLabel(QStringLiteral("(empty)"));
-  Label_Clipping->setObjectName(QStringLiteral("Label_Clipping"));
+  Label_Clipping = changing_label(QString::fromLatin1(TPbHdl::kNoClipping), "Label_Clipping");
   footer->addWidget(Label_Clipping);
   footer->addSpacing(12);
   footer->addWidget(new QLabel(QStringLiteral("Sector:")));
-  Label_Sector = named_label(QStringLiteral("n/a"), "Label_Sector");
+  Label_Sector = changing_label(QStringLiteral("n/a"), "Label_Sector");
   footer->addWidget(Label_Sector);
   footer->addSpacing(12);
-  Label_ViewName = named_label(QString(), "Label_ViewName");
+  Label_ViewName = changing_label(QString(), "Label_ViewName");
   footer->addWidget(Label_ViewName);
-  Label_Value = named_label(QStringLiteral("n/a"), "Label_Value");
+  Label_Value = changing_label(QStringLiteral("n/a"), "Label_Value");
   footer->addWidget(Label_Value);
   footer->addStretch(1);
   // The strip of the strongest periods under the mouse; filled by the spectral analysis.
@@ -354,7 +362,11 @@ void Tmainform::Build_Layout() {
   right_layout->addWidget(SectorViewer, 1);
   auto* volume_row = new QHBoxLayout;
   volume_row->addWidget(new QLabel(QStringLiteral("Volume:")));
-  Label_Volume = new TElidedLabel(QStringLiteral("n/a"));
+  auto* volume_label = new TElidedLabel(QStringLiteral("n/a"));
+  // The right part is as wide as a usual volume text needs; longer ones are cut and show whole
+  // in their tooltip.
+  volume_label->Set_Typical_Text(QString::fromLatin1(kTypicalVolumeText));
+  Label_Volume = volume_label;
   Label_Volume->setObjectName(QStringLiteral("Label_Volume"));
   volume_row->addWidget(Label_Volume, 1);
   right_layout->addLayout(volume_row);
@@ -371,13 +383,14 @@ void Tmainform::Build_Layout() {
   right_layout->addWidget(fft_button);
   right_layout->addStretch(0);
 
-  auto* splitter = new QSplitter(Qt::Horizontal);
-  splitter->setObjectName(QStringLiteral("Splitter1"));
-  splitter->addWidget(left);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
-  setCentralWidget(splitter);
+  Splitter1 = new QSplitter(Qt::Horizontal);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->addWidget(left);
+  Splitter1->addWidget(right);
+  // A wider window widens the map.
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  setCentralWidget(Splitter1);
 
   // --- status line ---
   Label_Memory = named_label(QString(), "Label_Memory");
@@ -416,21 +429,35 @@ void Tmainform::FormShow() {
     // One image that cannot be opened must not keep the others, or the command line, out.
     Run_Guarded([this] { Reopen_Recent_Images(*DList); });
     for (const std::string& image : fCommandLine.Images)
-      Run_Guarded([&] {
-        TLowLevelDrive* drive = DList->Get_Drive(image);
-        if (drive == nullptr)
-          throw EFOpenError("Cannot open " + image + " as a drive: no such file");
-        fStartDrive = drive;
-      });
+      Run_Guarded([&] { fStartDrive = Open_Command_Line_Image(image); });
   }
   if (!fShownOnce) {
     fShownOnce = true;
     // The size switches apply to the first showing; later ones keep what the user made of it.
     if (fCommandLine.Width) resize(*fCommandLine.Width, height());
     if (fCommandLine.Height) resize(width(), *fCommandLine.Height);
+    // The right part starts as wide as it asks to be (a usual volume text); the map takes the
+    // rest, at least half the window and never less than the left part needs.
+    const int left_needs = Splitter1->widget(0)->minimumSizeHint().width();
+    const int right = std::max(
+        std::min({Splitter1->widget(1)->sizeHint().width(), width() / 2, width() - left_needs}), 0);
+    Splitter1->setSizes({width() - right, right});
     QTimer::singleShot(0, this, &Tmainform::ApplicationEvents1Idle);
     fIdleTimer->start();
   }
+}
+
+TLowLevelDrive* Tmainform::Open_Command_Line_Image(const std::string& Image) {
+  const std::exception_ptr reported_before = Error_Already_Shown();
+  TLowLevelDrive* drive = DList->Get_Drive(Image);
+  if (drive != nullptr) return drive;
+  // A file that is there but cannot be an image (a folder, a device, a pipe, a file it may not
+  // read) was reported while it was tried, by the image's own error box or the error dialog,
+  // or the user cancelled on the way: one error per failure.
+  std::error_code ec;
+  if (Error_Already_Shown() != reported_before || std::filesystem::exists(Image, ec))
+    throw EAbort("USER CANCEL NO SHOW");
+  throw EFOpenError("Cannot open " + Image + " as a drive: no such file");
 }
 
 void Tmainform::ApplicationEvents1Idle() {

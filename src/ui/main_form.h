@@ -21,6 +21,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QTimer;
 class QToolBar;
 
@@ -45,6 +46,9 @@ class Tmainform : public QMainWindow {
   static constexpr const char* kCaption = "Quarvel (Version 0.12)";
   static constexpr int kClientWidth = 984;
   static constexpr int kClientHeight = 691;
+  // A volume text of usual length: the right part starts wide enough for it.
+  static constexpr const char* kTypicalVolumeText =
+      "?: 2 MB (4,096 sectors), FAT12, 2 sec/cluster, start at 2,048";
   // The last sector the hover labels describe: the map holds at most 2^32 - 1 sectors.
   static constexpr int64_t kLastMapSector = 4294967294;
 
@@ -103,6 +107,9 @@ class Tmainform : public QMainWindow {
  private:
   void FormCreate();
   void FormShow();
+  // The drive of an image named on the command line; "no such file" when there is no such
+  // file, a silent abort when opening the file reported why it is no image.
+  TLowLevelDrive* Open_Command_Line_Image(const std::string& Image);
   void Build_Actions();
   void Build_Menus_And_Toolbar();
   void Build_Layout();
@@ -119,8 +126,11 @@ class Tmainform : public QMainWindow {
   // Builds the volume descriptions of the current drive; the Volume and Region labels describe
   // the hovered sector through them.
   void Retrieve_Boot_Sectors();
-  // The hover texts of the value label.
-  std::string Value_Text(uint8_t Cell) const;
+  // Shows Sector and its value in the current view in the footer; false (labels unchanged)
+  // when the map has no such sector.
+  bool Show_Value_Of(int64_t Sector);
+  // The footer's sector and value back to "n/a": no sector of the current drive is described.
+  void Clear_Value_Labels();
   void Set_View_Label();
 
   std::unique_ptr<TDriveList> DList;
@@ -130,6 +140,8 @@ class Tmainform : public QMainWindow {
   std::unique_ptr<TQtMapSurface> fSurface;
   std::unique_ptr<TPbHdl> PbHdl;
   int64_t LastSector = -1;
+  // The sector the footer describes, -1 when none: a view switch shows its value anew.
+  int64_t fShownSector = -1;
   int64_t DistantSector = 0;
   QPoint MousePos;
   bool OfferedDriveSelect = false;
@@ -145,6 +157,7 @@ class Tmainform : public QMainWindow {
 
   // --- controls ---
   QToolBar* ToolBar1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
   QLabel* Label_CurrentDrive = nullptr;
   QLabel* Label_SnapShotDelta = nullptr;
   QLabel* Label_PixelProSector = nullptr;

@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
 #include "fs/retrieve_boot_sectors.h"
+#include "image/img_file_drive.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
 #include "ui/select_drive.h"
@@ -35,6 +36,9 @@ void Tmainform::Action_SelectDriveExecute(bool FromUI) {
 void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
   Guarded([&] {
     if (Chosen == nullptr) return;
+    // A drive without sectors (a file shorter than one) is reported once and not shown: the
+    // window stays on the drive it shows.
+    if (!Check_Drive_Has_Sectors(*Chosen)) return;
     TLowLevelDrive* const previous = Drive;
     const QString previous_label = Label_CurrentDrive->text();
     const bool was_miniature = Action_Snapshot->isChecked();
@@ -82,6 +86,8 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     if (Is_Image_Kind(Chosen->DriveKind()))
       Remember_Recent_Image(Chosen->Info_Drive_Letter_Without_Colon());
     // The hex viewer of the new drive takes its place here, at sector 0.
+    // Nothing of the new drive has been hovered yet.
+    Clear_Value_Labels();
     Label_Volume->setText(QStringLiteral("n/a"));
     Label_Region->setText(QStringLiteral("n/a"));
     Retrieve_Boot_Sectors();
@@ -109,6 +115,11 @@ void Tmainform::Action_View_Execute(QAction* Sender) {
     Sender->setChecked(true);
     PbHdl->Set_View(Sender->data().toInt());
     Set_View_Label();
+    // The value shown is the sector's value in this view, not the one before.
+    if (fShownSector != -1) {
+      Label_Value->setText(QStringLiteral("n/a"));
+      Show_Value_Of(fShownSector);
+    }
   });
 }
 

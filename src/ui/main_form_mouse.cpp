@@ -7,10 +7,8 @@
 
 #include "drive/low_level_drive.h"
 #include "engine/colors.h"
-#include "engine/data_type_classes.h"
 #include "engine/pb_hdl.h"
-#include "engine/sector_statistics.h"
-#include "foundation/format.h"
+#include "engine/view_value_text.h"
 #include "foundation/user_interaction.h"
 #include "fs/volume_descs.h"
 #include "ui/hint_window.h"
@@ -27,9 +25,24 @@ const QPoint kHintOffset(10, -20);
 
 }  // namespace
 
-std::string Tmainform::Value_Text(uint8_t Cell) const {
-  if (PbHdl->Get_View() == vwDataType) return std::string(Data_Type_Hover_Text(Cell));
-  return Format("%5.2n", {(Cell - 1) / 254.0});
+bool Tmainform::Show_Value_Of(int64_t Sector) {
+  TColors* colors = PbHdl->Get_Colors();
+  if (Sector == -1 || Drive == nullptr || Sector >= Drive->Total_Sectors() ||
+      Sector > kLastMapSector || colors == nullptr)
+    return false;
+  fShownSector = Sector;
+  Label_Sector->setText(QString::number(Sector));
+  const std::string value =
+      View_Value_Text(PbHdl->Get_View(), colors->Get_Item(Sector, PbHdl->Get_View()));
+  // A data-type value above every band leaves the label as it was.
+  if (!value.empty()) Label_Value->setText(QString::fromStdString(value));
+  return true;
+}
+
+void Tmainform::Clear_Value_Labels() {
+  fShownSector = -1;
+  Label_Sector->setText(QStringLiteral("n/a"));
+  Label_Value->setText(QStringLiteral("n/a"));
 }
 
 void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
@@ -43,16 +56,8 @@ void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
       Label_Volume->setText(QString::fromStdString(VolDescs->Get_Info(LastSector)));
       Label_Region->setText(QString::fromStdString(VolDescs->Get_Region(LastSector)));
     }
-    TColors* colors = PbHdl->Get_Colors();
-    if (LastSector != -1 && Drive != nullptr && LastSector < Drive->Total_Sectors() &&
-        LastSector <= kLastMapSector && colors != nullptr) {
-      Label_Sector->setText(QString::number(LastSector));
-      // The strip of the strongest periods appears here once the spectral analysis exists.
-      Chart1->hide();
-      const std::string value = Value_Text(colors->Get_Item(LastSector, PbHdl->Get_View()));
-      // A data-type value above every band leaves the label as it was.
-      if (!value.empty()) Label_Value->setText(QString::fromStdString(value));
-    }
+    // The strip of the strongest periods appears here once the spectral analysis exists.
+    if (Show_Value_Of(LastSector)) Chart1->hide();
     // Letting queued events run here would deliver the next mouse move inside this one, and
     // so on while the mouse keeps moving: only the outermost move does it.
     if (!fInMouseMove) {

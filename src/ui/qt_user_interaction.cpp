@@ -48,9 +48,21 @@ QString Qt_File_Filter(const std::string& filter) {
   const QStringList parts = Q(filter).split(QChar('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString pattern = parts[i + 1].trimmed();
-    pattern.replace(QChar(';'), QChar(' '));
-    filters << parts[i] + QStringLiteral(" (") + pattern + QChar(')');
+    // Qt shows the patterns after the description itself: a description that lists them
+    // already ("Data (*.QVD)") would show them twice.
+    QString description = parts[i].trimmed();
+    if (description.endsWith(QChar(')'))) {
+      const qsizetype open = description.lastIndexOf(QChar('('));
+      if (open > 0 && description.indexOf(QChar('*'), open) > open)
+        description = description.left(open).trimmed();
+    }
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(QChar(';'), Qt::SkipEmptyParts)) {
+      // "*.*" matches only names with a dot here; a file of any name is "*".
+      const QString p = pattern.trimmed();
+      patterns << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+    }
+    filters << description + QStringLiteral(" (") + patterns.join(QChar(' ')) + QChar(')');
   }
   return filters.join(QStringLiteral(";;"));
 }

@@ -90,8 +90,10 @@ Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
 void Tf_select_drive::FormCreate() {
   fImageRequest.Title = "Select file to open as a drive...";
   fImageRequest.DefaultExt = "img";
+  // Raw images come under many names besides .img.
   fImageRequest.Filter =
-      "Images (*.img, *.imc, *.imz, *.vim)|*.img;*.imc;*.imz;*.vim|All files (*.*)|*.*";
+      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso)|"
+      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso|All files (*.*)|*.*";
   fImageRequest.MustExist = true;
   fImageRequest.MultiSelect = true;
 }

@@ -83,17 +83,18 @@ TEST_F(CliCells, FromAndCountSelectARange) {
 }
 
 TEST_F(CliCells, BadFilesGiveOneLineAndStatusOne) {
+  // Shorter than one sector: the file opens, but there is nothing to show.
   const std::string tiny = Write("tiny.img", std::vector<uint8_t>(511, 1));
-  const CliRun empty = Cli("cells " + tiny);
-  EXPECT_EQ(0, empty.status);
-  EXPECT_EQ("", empty.out);
-
+  const std::string empty = Write("empty.img", {});
   const std::string unreadable = Write("locked.img", std::vector<uint8_t>(1024, 1));
   fs::permissions(unreadable, fs::perms::none);
   const std::pair<std::string, std::string> cases[] = {
       {(dir / "missing.img").string(), "No such file or directory"},
       {dir.string(), "Is a directory"},
       {unreadable, "Permission denied"},
+      {tiny, "Drive not accessible (XR#1166): This drive does not contain any sectors. '" + tiny +
+                 "' holds 511 bytes, less than one sector of 512 bytes."},
+      {empty, "This drive does not contain any sectors. '" + empty + "' holds 0 bytes"},
   };
   for (const auto& [path, reason] : cases) {
     if (path == unreadable && geteuid() == 0) continue;  // root reads it anyway
@@ -134,19 +135,62 @@ TEST_F(CliCells, SplitImagesAreReadWithTheirFragmentSize) {
   EXPECT_EQ("", refused.out);
 }
 
-TEST_F(CliCells, MalformedCommandLinesAreUsageErrors) {
+TEST_F(CliCells, MalformedCommandLinesGiveTheReasonAndAHint) {
   const std::string image = Sample_Image();
-  const std::vector<std::string> command_lines = {"cells",
-                                                  "cells " + image + " --from -1",
-                                                  "cells " + image + " --count x",
-                                                  "cells " + image + " --from",
-                                                  "cells a b",
-                                                  "nosuchcommand"};
-  for (const std::string& args : command_lines) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cells", "cells expects exactly one FILE"},
+      {"cells " + image + " --from -1", "--from expects a non-negative whole number, not '-1'"},
+      {"cells " + image + " --count x", "--count expects a non-negative whole number"},
+      {"cells " + image + " --from", "--from needs a value"},
+      {"cells a b", "cells expects exactly one FILE"},
+      {"cells " + image + " --jsn", "unknown option '--jsn'"},
+      {"cells -x " + image, "unknown option '-x'"},
+      {"disks --json", "unknown option '--json'"},
+      {"region " + image + " 1 --sector", "unknown option '--sector'"},
+      {"nosuchcommand", "unknown command 'nosuchcommand'"},
+  };
+  for (const auto& [args, reason] : cases) {
     const CliRun run = Cli(args);
     EXPECT_EQ(2, run.status) << args;
-    EXPECT_NE(std::string::npos, run.err.find("usage:")) << args;
+    EXPECT_EQ("", run.out) << args;
+    // The reason and one line pointing to the usage, not the whole usage.
+    const std::string command = args.substr(0, args.find(' '));
+    const std::string hint = command == "nosuchcommand"
+                                 ? "Try 'quarvel-cli --help'."
+                                 : "Try 'quarvel-cli " + command + " --help'.";
+    EXPECT_TRUE(run.err.starts_with("quarvel-cli: " + reason)) << args << "\n" << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n" + hint + "\n")) << args << "\n" << run.err;
+    EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
   }
+}
+
+TEST_F(CliCells, HelpPrintsTheUsageOfTheProgramOrOfOneCommand) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"partitions --help", "usage: quarvel-cli partitions IMAGE [--json]\n"},
+      {"volumes x.img --help", "usage: quarvel-cli volumes IMAGE [--json]\n"},
+      {"cells -h", "usage: quarvel-cli cells FILE [--from N] [--count N]\n"},
+      {"map --help", "usage: quarvel-cli map IMAGE --view V --width W --height H"},
+      {"disks --help", "usage: quarvel-cli disks [--volumes]\n"},
+  };
+  for (const auto& [args, start] : cases) {
+    const CliRun run = Cli(args);
+    EXPECT_EQ(0, run.status) << args;
+    EXPECT_EQ("", run.err) << args;
+    EXPECT_TRUE(run.out.starts_with(start)) << args << "\n" << run.out;
+    // One command's usage names no other command.
+    EXPECT_EQ(std::string::npos, run.out.find("  region IMAGE SECTOR")) << args;
+    EXPECT_NE(std::string::npos, run.out.find("--multiimgsize BYTES")) << args;
+  }
+  const CliRun all = Cli("--help");
+  EXPECT_EQ(0, all.status);
+  EXPECT_TRUE(all.out.starts_with("usage: quarvel-cli COMMAND ARGUMENTS\n")) << all.out;
+  for (const char* command : {"  disks ", "  cells ", "  values ", "  analyze ", "  map ",
+                              "  info ", "  partitions ", "  volumes ", "  region "})
+    EXPECT_NE(std::string::npos, all.out.find(command)) << command;
+  // Nothing at all is a mistake: the usage goes to stderr.
+  const CliRun nothing = Cli("");
+  EXPECT_EQ(2, nothing.status);
+  EXPECT_TRUE(nothing.err.starts_with("usage: quarvel-cli COMMAND ARGUMENTS\n"));
 }
 
 }  // namespace

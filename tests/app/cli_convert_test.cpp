@@ -101,11 +101,13 @@ TEST_F(CliConvert, AnExistingDestIsReplacedOnlyWithForceAndNeverWhenItIsNoFile) 
 
   mkdir((folder / "dir.img").c_str(), 0700);
   mkfifo((folder / "fifo.img").c_str(), 0600);
-  for (const char* name : {"dir.img", "fifo.img"}) {
+  // Neither a folder, a FIFO nor the source itself is written to, --force or not.
+  for (const char* name : {"dir.img", "fifo.img", "source.img"}) {
     run = Run_Cli("convert " + folder / "source.img" + " " + folder / name + " --force");
     EXPECT_EQ(1, run.status) << name;
-    EXPECT_NE(std::string::npos, run.err.find("not a regular file")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Cannot create file")) << run.err;
   }
+  EXPECT_EQ(source, Read_File(folder / "source.img"));
   EXPECT_EQ(4u, Names_In(folder.Path()).size());  // source, taken, dir, fifo and nothing else
 }
 

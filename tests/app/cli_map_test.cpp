@@ -1,14 +1,19 @@
 // The map commands of quarvel-cli, run as a program: values, analyze and map.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QString>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/pb_hdl.h"
 #include "fixtures/cli_runner.h"
+#include "fixtures/loop_device.h"
 #include "fixtures/test_files.h"
 
 namespace quarvel::testing {
@@ -73,9 +78,12 @@ TEST_F(CliMap, ADataFileOfAnotherDriveIsUsedOnlyWithYes) {
   const TCliRun declined = Run_Cli("values " + zero_image + " --view 0 --count 1 --qvd " + qvd);
   EXPECT_EQ("1\n", declined.out);  // computed from the zero sector itself
   EXPECT_NE(std::string::npos, declined.err.find("created for a different drive")) << declined.err;
+  EXPECT_TRUE(declined.err.ends_with("\nquarvel-cli: answer taken: No (default)\n"))
+      << declined.err;
   const TCliRun accepted =
       Run_Cli("values " + zero_image + " --view 0 --count 1 --yes --qvd " + qvd);
   EXPECT_NE("1\n", accepted.out);  // the text image's entropy, from the file
+  EXPECT_TRUE(accepted.err.ends_with("\nquarvel-cli: answer taken: Yes (--yes)\n")) << accepted.err;
   EXPECT_EQ(Run_Cli("values " + text_image + " --view 0 --count 1").out, accepted.out);
 }
 
@@ -109,6 +117,95 @@ TEST_F(CliMap, MapScrollsToARowAndSamplesInMiniature) {
   const TCliRun miniature =
       Run_Cli("map " + image + " --view 0 --width 30 --height 10 --miniature");
   EXPECT_NE(std::string::npos, miniature.out.find("Miniature Δ: 4")) << miniature.out;
+}
+
+TEST_F(CliMap, TheTwoTerabyteQuestionIsAcceptedWithYes) {
+  // Sparse: one sector more than the map can hold, without taking the space.
+  const std::string huge = folder / "huge.img";
+  Write_File(huge, {});
+  std::filesystem::resize_file(huge, (TPbHdl::kMaxPoints + 1) * 512);
+  const std::string map = "map " + huge + " --view 3 --width 10 --height 10";
+  const TCliRun declined = Run_Cli(map);
+  EXPECT_EQ(1, declined.status);
+  EXPECT_EQ("", declined.out);
+  EXPECT_NE(std::string::npos, declined.err.find("Drive is larger than 2 TB")) << declined.err;
+  EXPECT_TRUE(declined.err.ends_with("\nquarvel-cli: answer taken: Cancel (default)\n"))
+      << declined.err;
+  const TCliRun accepted = Run_Cli(map + " --yes");
+  EXPECT_EQ(0, accepted.status) << accepted.err;
+  EXPECT_EQ("Sectors 0 to 99 (0-0%)\n1/1\n\n", accepted.out);
+  EXPECT_TRUE(accepted.err.ends_with("\nquarvel-cli: answer taken: OK (--yes)\n")) << accepted.err;
+}
+
+TEST_F(CliMap, AFileThatIsNoDataFileIsNamedSo) {
+  const std::string image = Image("x.img", 1, 0);
+  const std::string junk = folder / "notqvd.bin";
+  Write_File(junk, Pattern(3000, 5));
+  const std::string empty = folder / "empty.qvd";
+  Write_File(empty, {});
+  // A text item first, but not the program's version text.
+  const std::string other = folder / "other.qvd";
+  Write_File(other, {0x06, 0x02, 'h', 'i', 0x06, 0x00, 0x06, 0x01, 0x1A, 0x01, 0x00});
+  for (const std::string& file : {junk, empty, other}) {
+    const TCliRun run = Run_Cli("values " + image + " --view 0 --qvd " + file);
+    EXPECT_EQ(1, run.status) << file;
+    EXPECT_EQ("", run.out) << file;
+    EXPECT_EQ("quarvel-cli: \"" + file + "\" is not a Quarvel data file.\n", run.err);
+  }
+}
+
+// Data files and pictures are written only to new names and regular files: never onto a
+// device, a FIFO, a folder or the image being read, whatever name or link leads there.
+TEST_F(CliMap, OutputsNeverGoOntoADeviceAFifoOrTheImageShown) {
+  const std::string image = Image("shown.img", 20, 20);
+  ASSERT_EQ(0, mkfifo((folder / "fifo").c_str(), 0600));
+  std::filesystem::create_directory(folder / "folder");
+  std::filesystem::create_symlink(image, folder / "link.img");
+  // Apart, so that ageing and recording the folder never touch the device itself.
+  TTempFolder devices;
+  std::filesystem::create_symlink("/dev/null", devices / "null");
+  const std::string other = Image("other.img", 2, 2);
+  // A loop device of another file, attached writable where this machine allows.
+  TLoopDevice loop(other, false);
+  const std::vector<uint8_t> other_bytes = Read_File(other);
+
+  struct TCase {
+    std::string target;
+    std::string reason;
+  };
+  std::vector<TCase> cases = {
+      {folder / "fifo", "It is a FIFO"},
+      {folder / "folder", "It is a folder"},
+      {"/dev/null", "It is a character device"},
+      {devices / "null", "It is a character device"},
+      {image, "It is a file of the drive being shown"},
+      {folder / "link.img", "It is a file of the drive being shown"},
+  };
+  if (!loop.Device().empty()) cases.push_back({loop.Device(), "It is a block device"});
+  Age_Files(folder.Path());
+  const auto before = Folder_State(folder.Path());
+  for (const auto& c : cases) {
+    for (const std::string& command : {"analyze " + image + " --views 0 -o ",
+                                      "map " + image + " --view 0 --width 8 --height 8 -o "}) {
+      const TCliRun run = Run_Cli(command + c.target);
+      EXPECT_EQ(1, run.status) << command << c.target;
+      // Refused before the drive is evaluated: the refusal is all that is said.
+      EXPECT_TRUE(
+          run.err.starts_with("quarvel-cli: Cannot create file \"" + c.target + "\". " + c.reason))
+          << run.err;
+      EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    }
+  }
+  EXPECT_EQ(before, Folder_State(folder.Path()));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "fifo"));
+  if (!loop.Device().empty()) {
+    std::vector<uint8_t> through(other_bytes.size());
+    std::ifstream(loop.Device(), std::ios::binary)
+        .read(reinterpret_cast<char*>(through.data()),
+              static_cast<std::streamsize>(through.size()));
+    EXPECT_EQ(other_bytes, through) << "the loop device's bytes changed";
+    EXPECT_TRUE(loop.Detach()) << loop.Why_Not();
+  }
 }
 
 TEST_F(CliMap, BadArgumentsAndFiles) {

@@ -4,6 +4,7 @@
 // finds the partitions and volumes the tools made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -229,9 +230,13 @@ TEST_F(DemoImage, PartitionsListsTheTableTheToolsWrote) {
     EXPECT_EQ("", items[i]["GUID"]);
   }
   EXPECT_EQ("1st ext. partition (NTFS) 12.0 MB", items[4]["Desc"]);
-  // The plain form: one line per partition, type in hex.
+  // The plain form: a heading, then one line per partition, type in hex.
   const auto plain = quarvel::testing::Run_Cli("partitions '" + fImage + "'");
   ASSERT_EQ(0, plain.status) << plain.err;
+  EXPECT_TRUE(plain.out.starts_with("No.        Start      Sectors  Id  Boot     Extended GUID"))
+      << plain.out;
+  EXPECT_EQ(1 + std::size(kLayout),
+            static_cast<size_t>(std::count(plain.out.begin(), plain.out.end(), '\n')));
   EXPECT_NE(std::string::npos, plain.out.find(" 159744        24576  07 ")) << plain.out;
   // The details name every partition too.
   const auto info = quarvel::testing::Run_Cli("info '" + fImage + "'");
@@ -269,6 +274,7 @@ TEST_F(DemoImage, VolumesDescribesEveryFileSystem) {
   // The plain form: the volume text, then one indented line per field.
   const auto plain = quarvel::testing::Run_Cli("volumes '" + fImage + "'");
   ASSERT_EQ(0, plain.status) << plain.err;
+  EXPECT_TRUE(plain.out.starts_with("5 FAT or NTFS volumes found:\n")) << plain.out;
   for (const auto& v : volumes) {
     const std::string head = v["Info"].get<std::string>() +
                              "\n  DriveLetter: ?:\n  Name: " + v["Name"].get<std::string>() +
@@ -321,7 +327,8 @@ TEST_F(DemoImage, VolumeCommandsRefuseBadArguments) {
     const char* err;
   } cases[] = {
       {"partitions", 2, "partitions expects exactly one IMAGE"},
-      {"volumes " + image + " --jsn", 2, "volumes expects exactly one IMAGE"},
+      {"volumes " + image + " --jsn", 2,
+       "unknown option '--jsn'\nTry 'quarvel-cli volumes --help'.\n"},
       {"info " + image + " " + image, 2, "info expects exactly one IMAGE"},
       {"region " + image, 2, "region expects an IMAGE and a SECTOR"},
       {"partitions '" + fImage + ".missing'", 1, ""},

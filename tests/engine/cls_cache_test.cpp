@@ -64,7 +64,7 @@ class TQvdBytes {
 class ClsCache : public ::testing::Test {
  protected:
   std::string Save(const TClsCache& cache, const std::string& drive = "Drive") {
-    cache.Save_Data(path, kVersion, drive);
+    cache.Save_Data(path, kVersion, drive, {});
     return path;
   }
   // Loads bytes as a data file; the message of the error it ends with, "" when none.
@@ -273,7 +273,7 @@ TEST_F(ClsCache, SaveAndLoadRestoreCellsAndNullEntriesInPlace) {
   EXPECT_EQ(0, loaded.Get_Item(3 * int64_t{kBlock} + 16, 0));
   // Saving again gives the same file.
   const auto first = Read_File(path);
-  loaded.Save_Data(path, version, drive);
+  loaded.Save_Data(path, version, drive, {});
   EXPECT_TRUE(first == Read_File(path));
 }
 
@@ -294,7 +294,7 @@ TEST_F(ClsCache, TrailingNullEntriesSurviveALoadAndSave) {
   EXPECT_EQ(0, cache.Block_Count(1));
   EXPECT_FALSE(cache.Has_View(2));
   EXPECT_EQ(3, cache.Get_Item(kBlock - 1, 0));
-  cache.Save_Data(path, kVersion, "Drive");
+  cache.Save_Data(path, kVersion, "Drive", {});
   EXPECT_TRUE(bytes == Read_File(path));
 }
 
@@ -330,7 +330,7 @@ TEST_F(ClsCache, FileErrorsNameTheFullPath) {
 
   cache.Put_Item(1, 1, 1);
   const std::string nowhere = folder / "no/such/dir/x.qvd";
-  EXPECT_THAT([&] { cache.Save_Data(nowhere, kVersion, "d"); },
+  EXPECT_THAT([&] { cache.Save_Data(nowhere, kVersion, "d", {}); },
               ThrowsMessage<EFCreateError>("Cannot create file \"" + nowhere +
                                            "\". No such file or directory"));
   // A relative name is reported as the full path.

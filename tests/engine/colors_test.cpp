@@ -1,5 +1,6 @@
 #include "engine/colors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,9 +19,11 @@
 namespace quarvel {
 namespace {
 
+using ::testing::ThrowsMessage;
 using testing::TMemoryDrive;
 using testing::TScriptedInteraction;
 using testing::TTempFolder;
+using testing::Write_File;
 
 // Sector k holds 1 + (k * 37) mod 256 different byte values, so neighbours (and sectors one
 // read-ahead window apart) differ in every view.
@@ -348,6 +351,28 @@ TEST_F(ColorsData, SaveWritesTheVersionAndTheIdentity) {
   const std::string other = folder / "empty.qvd";
   empty.Save_Data(other);
   EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST_F(ColorsData, AFileThatIsNoDataFileIsNamedSoAndNothingIsAsked) {
+  TMemoryDrive drive(bytes);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"no text item first", {0x01, 0x08, 0x00}},
+      {"a text running past the end", {0x06, 0x40, 'V', 'e'}},
+      {"another version text", {0x06, 0x02, 'h', 'i', 0x06, 0x00, 0x06, 0x01, 0x1A, 0x01, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Write_File(path, c.bytes);
+    TColors colors(&drive, 5);
+    EXPECT_THAT([&] { colors.Load_Data(path); },
+                ThrowsMessage<EReadError>("\"" + path + "\" is not a Quarvel data file."))
+        << c.name;
+    EXPECT_TRUE(colors.Get_Cache().Is_Empty()) << c.name;
+  }
+  EXPECT_TRUE(ui.Messages.empty());
 }
 
 }  // namespace

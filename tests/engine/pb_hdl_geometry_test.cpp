@@ -38,13 +38,14 @@ struct GeometryCase {
 TEST(PbHdlGeometry, DerivedQuantities) {
   const GeometryCase cases[] = {
       // Fewer sectors than points: everything fits, the bar is off at 0.
-      {"fits", 100, 50, 1, 100, 0, 100, 50, 0, 99, 0, true, 49},
-      {"fits exactly", 10, 10, 1, 100, 0, 10, 10, 0, 99, 0, true, 9},
+      {"fits", 100, 50, 1, 100, 0, 100, 50, 0, 99, 0, false, 49},
+      {"fits exactly", 10, 10, 1, 100, 0, 10, 10, 0, 99, 0, false, 9},
       // 1000 sectors on 30 x 10: 34 rows, 24 that do not fit.
       {"top", 30, 10, 1, 1000, 0, 30, 10, 0, 299, 24, true, 9},
       {"scrolled to the end", 30, 10, 1, 1000, 24, 30, 10, 720, 999, 24, true, 9},
       {"scale 2 drops the odd column", 469, 20, 2, 5000, 0, 234, 10, 0, 2339, 12, true, 9},
       {"one row high", 50, 1, 1, 1000, 3, 50, 1, 150, 199, 19, true, 1},
+      // No point fits: the bar keeps what the paint left, enabled over sectors not shown.
       {"scale larger than the box", 40, 40, 64, 1000, 0, 0, 0, 0, -1, -1, true, 1},
   };
   for (const GeometryCase& c : cases) {
@@ -60,10 +61,9 @@ TEST(PbHdlGeometry, DerivedQuantities) {
     EXPECT_EQ(rig.Handler.Displayable_Points_Count(), c.W * c.H);
     EXPECT_EQ(rig.Handler.TopLeft_Point(), c.top_left);
     EXPECT_EQ(rig.Handler.RightBottom_Point(), c.right_bottom);
-    if (c.W == 0) continue;  // the bar is not touched without a column
-    const bool fits = c.W * c.H >= c.sectors;
-    EXPECT_EQ(rig.Surface.ScrollEnabled, !fits);
-    if (fits) {
+    EXPECT_EQ(rig.Surface.ScrollEnabled, c.scroll_enabled);
+    if (c.W == 0) continue;  // the bar is not adjusted without a column
+    if (c.W * c.H >= c.sectors) {
       EXPECT_EQ(rig.Surface.ScrollPosition, 0);
     } else {
       EXPECT_EQ(rig.Surface.ScrollMax, c.scroll_max);
@@ -312,7 +312,7 @@ TEST(PbHdlGeometry, IndicatorRoundsHalvesToEven) {
 
 TEST(PbHdlGeometry, ViewNamesAndSetView) {
   TMapRig rig;
-  const char* names[] = {"Entropy", "Entropy diff", "Data type", "Mean", "Std dev"};
+  const char* names[] = {"Entropy", "Entropy diff", "Data type", "Mean", "Dom freq"};
   for (int v = 0; v < 5; ++v) {
     rig.Handler.Set_View(v);
     EXPECT_EQ(rig.Handler.View_Info(), names[v]);

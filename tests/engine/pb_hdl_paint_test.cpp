@@ -28,9 +28,32 @@ TEST(PbHdlPaint, WithoutDriveAsksForOne) {
   EXPECT_EQ(text.X, 1);
   EXPECT_EQ(text.Y, 1);
   EXPECT_EQ(rig.Surface.LabelPixSec, "n/a");
+  EXPECT_EQ(rig.Surface.LabelClipping, "(empty)");
   EXPECT_FALSE(rig.Surface.IndicatorVisible);
   EXPECT_EQ(rig.Surface.RasterShows, 0);
   EXPECT_EQ(rig.Surface.BusyStarts, 0);
+}
+
+// A drive without sectors is a drive all the same: the map says it has nothing to show and no
+// label keeps the numbers of the drive shown before.
+TEST(PbHdlPaint, DriveWithoutSectorsSaysSoAndClearsTheClipping) {
+  TMapRig rig(30, 10);
+  TMemoryDrive some(Filled_Sectors(100));
+  rig.Handler.Set_Drive(&some);
+  ASSERT_EQ(rig.Surface.LabelClipping, "Sectors 0 to 99 (0-100%)");
+  ASSERT_TRUE(rig.Handler.Switch_To_Snapshot());
+  ASSERT_EQ(rig.Surface.LabelSnapshotDelta, "Miniature Δ: 1");
+  rig.Handler.Switch_To_Normal();
+  rig.Surface.DrawnTexts.clear();
+  TMemoryDrive none(std::vector<uint8_t>(100));  // less than one sector
+  rig.Handler.Set_Drive(&none);
+  ASSERT_EQ(rig.Surface.DrawnTexts.size(), 1u);
+  EXPECT_EQ(rig.Surface.DrawnTexts[0].Text, "This drive does not contain any sectors.");
+  EXPECT_EQ(rig.Surface.LabelClipping, "(empty)");
+  EXPECT_EQ(rig.Surface.LabelPixSec, "n/a");
+  EXPECT_EQ(rig.Surface.LabelSnapshotDelta, "");
+  EXPECT_FALSE(rig.Surface.IndicatorVisible);
+  EXPECT_FALSE(rig.Handler.Switch_To_Snapshot());
 }
 
 struct SmallMapCase {
@@ -141,7 +164,9 @@ TEST(PbHdlPaint, MiniatureOfEntropyDiffIsAllBackground) {
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x) ASSERT_EQ(picture.Pixel(x, y), rig.Surface.BoxColor);
   EXPECT_EQ(rig.Surface.LabelSnapshotDelta, "Miniature Δ: 4");
-  EXPECT_EQ(rig.Surface.LabelClipping, "Sectors 0 to 1196 (0-100%)");
+  // The last point's sample, 299 x 4 = 1196, lies past the drive's end: the clipping ends at
+  // the last sector there is.
+  EXPECT_EQ(rig.Surface.LabelClipping, "Sectors 0 to 999 (0-100%)");
   EXPECT_EQ(rig.Surface.LabelPixSec, "1/1");
 }
 
@@ -222,7 +247,7 @@ TEST(PbHdlLegend, DataTypeViewListsTheClasses) {
 }
 
 TEST(PbHdlLegend, OtherViewsShowTheRamp) {
-  for (int view : {vwEntropy, vwEntropyDiff, vwMean, vwStdDev}) {
+  for (int view : {vwEntropy, vwEntropyDiff, vwMean, vwDominantFrequency}) {
     SCOPED_TRACE(view);
     TMapRig rig;
     rig.Handler.Set_View(vwDataType);

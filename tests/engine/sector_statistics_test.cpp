@@ -49,15 +49,15 @@ TEST(SectorStatistics, CellsOfCharacteristicSectors) {
   const CellCase cases[] = {
       {"zero entropy", Filled(0), vwEntropy, 1},
       {"zero mean", Filled(0), vwMean, 1},
-      {"zero frequency", Filled(0), vwStdDev, 1},
-      {"constant frequency", Filled(0x5A), vwStdDev, 1},
+      {"zero frequency", Filled(0), vwDominantFrequency, 1},
+      {"constant frequency", Filled(0x5A), vwDominantFrequency, 1},
       {"every value twice", Every_Value_Twice(), vwEntropy, 255},
       {"two values", Pattern({1, 2}), vwEntropy, 32},  // 1/8 of the full entropy
       {"all FF mean", Filled(0xFF), vwMean, 255},
       {"half mean", Pattern({0, 0xFF}), vwMean, 128},
-      {"alternating", Pattern({0x00, 0xFF}), vwStdDev, 255},
-      {"period four", Pattern({0x00, 0xFF, 0xFF, 0x00}), vwStdDev, 128},
-      {"period eight", Pattern({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), vwStdDev, 64},
+      {"alternating", Pattern({0x00, 0xFF}), vwDominantFrequency, 255},
+      {"period four", Pattern({0x00, 0xFF, 0xFF, 0x00}), vwDominantFrequency, 128},
+      {"period eight", Pattern({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), vwDominantFrequency, 64},
       {"view 1 needs two sectors", Filled(7), vwEntropyDiff, 0},
       {"unknown view", Filled(7), 5, 0},
       {"negative view", Filled(7), -1, 0},
@@ -193,8 +193,9 @@ TEST(SectorStatistics, PeakFrequencyFindsTheStrongestBinOfRandomSectors) {
 }
 
 TEST(SectorStatistics, ViewNamesAndCaptions) {
-  EXPECT_STREQ("Standard deviation", View_Caption(vwStdDev));
-  EXPECT_STREQ("Std dev", View_Name(vwStdDev));
+  // View 4 computes the strongest frequency and is captioned for it.
+  EXPECT_STREQ("Dominant frequency", View_Caption(vwDominantFrequency));
+  EXPECT_STREQ("Dom freq", View_Name(vwDominantFrequency));
   EXPECT_STREQ("Mean value", View_Caption(vwMean));
   EXPECT_STREQ("Mean", View_Name(vwMean));
   EXPECT_STREQ("", View_Name(5));

@@ -15,9 +15,12 @@ class HandleErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Set_Log_Sink([this](const std::string& line) { log.push_back(line); });
-    Set_Error_Already_Shown(false);
+    Set_Error_Already_Shown(nullptr);
   }
-  void TearDown() override { Set_Log_Sink(nullptr); }
+  void TearDown() override {
+    Set_Log_Sink(nullptr);
+    Set_Error_Already_Shown(nullptr);
+  }
   std::vector<std::string> log;
   TScriptedInteraction ui;
 };
@@ -112,7 +115,6 @@ TEST_F(HandleErrorTest, ShowsTheDialogAndLogsTheExchange) {
   EXPECT_EQ(0xC8u, shown.Buttons);
   EXPECT_EQ(e.Stack(), shown.StackLines);
   EXPECT_EQ(1, ui.Beeps);
-  EXPECT_TRUE(Error_Already_Shown());
   ASSERT_GE(log.size(), 9u);
   EXPECT_TRUE(log[0].starts_with("---Error handler entered at "));
   EXPECT_EQ("XR#7001", log[1]);
@@ -141,14 +143,53 @@ TEST_F(HandleErrorTest, IgnoreAllWithoutTagAsksAgain) {
   EXPECT_EQ(2u, ui.ErrorDialogs.size());
 }
 
-TEST_F(HandleErrorTest, SilentCancelsShowNothingButSetTheFlag) {
-  EXPECT_EQ(mrCancel, Handle_Error(EAbort("gone"), "XR#7300", 0xC8));
-  EXPECT_TRUE(Error_Already_Shown());
-  Set_Error_Already_Shown(false);
-  EXPECT_EQ(mrCancel, Handle_Error(ENotifyException("USER CANCEL NO SHOW"), "", 0xC8));
-  EXPECT_TRUE(Error_Already_Shown());
+// Throws Error and reports it from its handler, as the program's loops do; Thrown receives the
+// exception in flight.
+template <class E>
+int Report_Thrown(const E& Error, const std::string& Info, std::exception_ptr& Thrown) {
+  try {
+    throw Error;
+  } catch (const std::exception& e) {
+    Thrown = std::current_exception();
+    return Handle_Error(e, Info, 0xC8);
+  }
+}
+
+TEST_F(HandleErrorTest, SilentCancelsShowNothingButMarkTheError) {
+  std::exception_ptr thrown;
+  EXPECT_EQ(mrCancel, Report_Thrown(EAbort("gone"), "XR#7300", thrown));
+  EXPECT_EQ(thrown, Error_Already_Shown());
+  Set_Error_Already_Shown(nullptr);
+  EXPECT_EQ(mrCancel, Report_Thrown(ENotifyException("USER CANCEL NO SHOW"), "", thrown));
+  EXPECT_EQ(thrown, Error_Already_Shown());
   EXPECT_TRUE(ui.ErrorDialogs.empty());
   EXPECT_EQ(0, ui.Beeps);
+}
+
+TEST_F(HandleErrorTest, MarksOnlyTheVeryExceptionItReported) {
+  std::exception_ptr first;
+  ui.Answer(mrIgnore);
+  ui.Answer(mrIgnore);
+  EXPECT_EQ(mrIgnore, Report_Thrown(ENotifyException("first"), "XR#7310", first));
+  EXPECT_EQ(first, Error_Already_Shown());
+  // The next error of the same kind is another exception, though it may live where the first
+  // one did: the mark holds the first one alive and tells them apart.
+  std::exception_ptr second;
+  EXPECT_EQ(mrIgnore, Report_Thrown(ENotifyException("second"), "XR#7311", second));
+  EXPECT_EQ(second, Error_Already_Shown());
+  EXPECT_NE(first, second);
+  // An error reported from outside its handler (no exception in flight) leaves the mark alone.
+  ui.Answer(mrCancel);
+  EXPECT_EQ(mrCancel, Handle_Error(ENotifyException("loose"), "XR#7311", 0xC8));
+  EXPECT_EQ(second, Error_Already_Shown());
+  // Nor does an error reported from the handler of another one.
+  try {
+    throw ENotifyException("outer");
+  } catch (const std::exception&) {
+    ui.Answer(mrIgnore);
+    Handle_Error(ENotifyException("inner"), "XR#7312", 0xC8);
+  }
+  EXPECT_EQ(second, Error_Already_Shown());
 }
 
 TEST_F(HandleErrorTest, CodedErrorsAddTheirDetailLine) {

@@ -26,7 +26,7 @@ void Report_And_Go_On() {
 
 TEST(ApplicationException, ShowsWhatNobodyShowedOnce) {
   TScriptedInteraction ui;
-  Set_Error_Already_Shown(false);
+  Set_Error_Already_Shown(nullptr);
 
   // Not handled anywhere: a plain error box with the message.
   ui.Answer(mrOk);
@@ -62,7 +62,7 @@ TEST(ApplicationException, ShowsWhatNobodyShowedOnce) {
 
 TEST(ApplicationException, AnErrorReportedAndIgnoredDoesNotSilenceTheNext) {
   TScriptedInteraction ui;
-  Set_Error_Already_Shown(false);
+  Set_Error_Already_Shown(nullptr);
   ui.Answer(mrIgnore);
   EXPECT_TRUE(Run_Guarded(Report_And_Go_On));
   EXPECT_EQ(1u, ui.ErrorDialogs.size());
@@ -72,21 +72,48 @@ TEST(ApplicationException, AnErrorReportedAndIgnoredDoesNotSilenceTheNext) {
   EXPECT_EQ("Next one", ui.Messages[0].Msg);
 }
 
-TEST(ApplicationException, TheHookReadsAndClearsTheFlag) {
+TEST(ApplicationException, AnErrorAfterAnIgnoredOneInTheSameCommandIsShown) {
+  TScriptedInteraction ui;
+  Set_Error_Already_Shown(nullptr);
+  // One command that reports an error, goes on, and then fails on something else, twice over:
+  // each of the later errors was never seen and is shown.
+  for (const char* next : {"Next one (XR#8)", "And another (XR#8)"}) {
+    ui.Answer(mrIgnore);
+    ui.Answer(mrOk);
+    EXPECT_FALSE(Run_Guarded([next] {
+      Report_And_Go_On();
+      throw ENotifyException(next);
+    }));
+    ASSERT_FALSE(ui.Messages.empty());
+    EXPECT_EQ(next, ui.Messages.back().Msg);
+  }
+  EXPECT_EQ(2u, ui.ErrorDialogs.size());
+  EXPECT_EQ(2u, ui.Messages.size());
+  EXPECT_FALSE(Error_Already_Shown());
+}
+
+TEST(ApplicationException, TheHookStaysSilentOnlyForTheErrorReported) {
   TScriptedInteraction ui;
   const auto error = std::make_exception_ptr(ENotifyException("Shown before"));
-  Set_Error_Already_Shown(true);
+  Set_Error_Already_Shown(error);
   Show_Unhandled_Exception(error);
   EXPECT_TRUE(ui.Messages.empty());
   EXPECT_FALSE(Error_Already_Shown());
   ui.Answer(mrOk);
   Show_Unhandled_Exception(error);
   EXPECT_EQ(1u, ui.Messages.size());
+  // The mark of one error does not silence another, and is gone afterwards.
+  Set_Error_Already_Shown(error);
+  ui.Answer(mrOk);
+  Show_Unhandled_Exception(std::make_exception_ptr(ENotifyException("Not seen")));
+  ASSERT_EQ(2u, ui.Messages.size());
+  EXPECT_EQ("Not seen", ui.Messages[1].Msg);
+  EXPECT_FALSE(Error_Already_Shown());
 }
 
 TEST(ApplicationException, AnErrorInAPaintEventIsShownOnceTheEventLoopIsFree) {
   TScriptedInteraction ui;
-  Set_Error_Already_Shown(false);
+  Set_Error_Already_Shown(nullptr);
   TLegendBox legend;
   legend.resize(100, TLegendBox::kHeight);
   legend.OnPaint = [] { throw ENotifyException("Legend broke (XR#3)"); };
@@ -99,6 +126,21 @@ TEST(ApplicationException, AnErrorInAPaintEventIsShownOnceTheEventLoopIsFree) {
   ASSERT_EQ(1u, ui.Messages.size());
   EXPECT_EQ("Legend broke (XR#3)", ui.Messages[0].Msg);
   EXPECT_EQ(TMsgDlgType::mtError, ui.Messages[0].Kind);
+
+  // Reported by the error dialog inside the paint: not shown a second time later.
+  legend.OnPaint = [] {
+    try {
+      throw ENotifyException("Legend read failed (XR#4)");
+    } catch (const std::exception& e) {
+      Handle_Error(e, "Painting (XR#4)", mbCancel | mbIgnore);
+      throw;
+    }
+  };
+  ui.Answer(mrCancel);
+  legend.grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(1u, ui.ErrorDialogs.size());
+  EXPECT_EQ(1u, ui.Messages.size());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The main window's whole-drive commands: evaluating the drive with the wait window, saving and
 // loading the cached values, scrolling and resizing, and errors that reach the window.
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include "drive/recent_images.h"
 #include "engine/cls_cache.h"
 #include "engine/colors.h"
+#include "fixtures/scripted_interaction.h"
 #include "foundation/error_handler.h"
 #include "main_form_fixture.h"
 #include "ui/map_scroll_bar.h"
@@ -37,14 +40,20 @@ class MainFormDataTest : public MainFormTest {
   uint8_t Cached(int64_t Sector, int View) const {
     return Map().Get_Colors()->Get_Cache().Get_Item(Sector, View);
   }
-  // Answers the next file dialog with Path and notes its title; Then answers the dialog that
-  // follows it.
+  // The file filters the last file dialog answered offered.
+  static QStringList& Offered_Filters() {
+    static QStringList filters;
+    return filters;
+  }
+  // Answers the next file dialog with Path and notes its title and filters; Then answers the
+  // dialog that follows it.
   static void Answer_File_Dialog(const std::string& Path, QString* Title,
                                  std::function<void(QWidget*)> Then = {}) {
     When_Modal_Shown([Path, Title, Then](QWidget* dialog) {
       auto* files = qobject_cast<QFileDialog*>(dialog);
       ASSERT_NE(nullptr, files);
       *Title = files->windowTitle();
+      Offered_Filters() = files->nameFilters();
       files->selectFile(QString::fromStdString(Path));
       // Registered while the file dialog is still the modal one, so it waits for the next.
       if (Then) When_Modal_Shown(Then);
@@ -110,6 +119,9 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
   Act("Action_Save")->trigger();
   Settle();
   EXPECT_EQ("Save Quarvel Data to...", title);
+  // Each pattern once, not "Quarvel Data (*.QVD) (*.QVD)".
+  const QStringList data_filters{"Quarvel Data (*.QVD)", "All files (*)"};
+  EXPECT_EQ(data_filters, Offered_Filters());
   ASSERT_TRUE(std::filesystem::exists(file));
 
   // The same drive taken anew starts empty and loads without a question.
@@ -121,6 +133,7 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
   Act("Action_Load")->trigger();
   Settle();
   EXPECT_EQ("Load Quarvel Data...", title);
+  EXPECT_EQ(data_filters, Offered_Filters());
   EXPECT_EQ(cell, Cached(kHiddenSector, 3));
 
   // Another drive asks; No leaves its cache empty, Yes loads.
@@ -140,6 +153,33 @@ TEST_F(MainFormDataTest, SavedValuesLoadBackAndAnotherDriveAsksFirst) {
         << question.toStdString();
     EXPECT_EQ(std::string(answer) == "&Yes" ? cell : 0, Cached(kHiddenSector, 3));
   }
+}
+
+// Save data never writes over the image shown, under its own name or a link's, nor onto a
+// FIFO: the error is shown and the file stays as it was.
+TEST_F(MainFormDataTest, SavingOntoTheImageShownOrAFifoIsRefused) {
+  Start({Image("a.img", 300)});
+  const std::string image = Form->Get_Drive()->Info_Drive_Letter_Without_Colon();
+  const std::vector<uint8_t> before = testing::Read_File(image);
+  ASSERT_NE(0, Map().Get_Colors()->Get_Item(0, 0));  // something to save
+  std::filesystem::create_symlink(image, Folder / "link.QVD");
+  ASSERT_EQ(0, mkfifo((Folder / "fifo.QVD").c_str(), 0600));
+  const std::pair<std::string, std::string> cases[] = {
+      {image, "It is a file of the drive being shown, which is never written to."},
+      {Folder / "link.QVD", "It is a file of the drive being shown, which is never written to."},
+      {Folder / "fifo.QVD", "It is a FIFO; only regular files are written."},
+  };
+  for (const auto& [target, reason] : cases) {
+    testing::TScriptedInteraction ui;
+    ui.Answer_File(target);
+    ui.Answer(mrOk);
+    Act("Action_Save")->trigger();
+    Settle();
+    ASSERT_EQ(1u, ui.Messages.size()) << target;
+    EXPECT_EQ("Cannot create file \"" + target + "\". " + reason, ui.Messages[0].Msg);
+  }
+  EXPECT_EQ(before, testing::Read_File(image));
+  EXPECT_TRUE(std::filesystem::is_fifo(Folder / "fifo.QVD"));
 }
 
 TEST_F(MainFormDataTest, LoadingWithoutADriveChoosesOneFirst) {
@@ -192,7 +232,8 @@ TEST_F(MainFormDataTest, AFailingCommandIsShownAndTheWindowGoesOn) {
   Settle();
   EXPECT_EQ("Error", title);
   EXPECT_EQ(QMessageBox::Critical, icon);
-  EXPECT_FALSE(message.isEmpty());
+  // Named as what it is, not by the first byte that did not fit.
+  EXPECT_EQ("\"" + junk + "\" is not a Quarvel data file.", message.toStdString());
   EXPECT_FALSE(Error_Already_Shown());
   // Still usable: the map repaints and zooms.
   EXPECT_EQ(0, Map().Get_UpdateLevel());

@@ -2,19 +2,28 @@
 // hovering over the map tells.
 #include "ui/main_form.h"
 
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "drive/memory_drive.h"
 #include "drive/recent_images.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl_support.h"
+#include "fixtures/scripted_interaction.h"
 #include "foundation/format.h"
 #include "main_form_fixture.h"
+#include "ui/elided_label.h"
 #include "ui/hint_window.h"
 #include "ui/main_command_line.h"
 #include "ui/position_indicator.h"
@@ -105,7 +114,7 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
                          "Save data...", "-", "-", "E&xit"}),
             Menu_Items(Menu(*Form, "&File")));
   EXPECT_EQ((QStringList{"Zoom in", "Zoom out", "-", "Entropy", "Entropy diff", "Data type",
-                         "Mean value", "Standard deviation"}),
+                         "Mean value", "Dominant frequency"}),
             Menu_Items(Menu(*Form, "&View")));
   EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis", "-", "Options..."}),
             Menu_Items(Menu(*Form, "&Tools")));
@@ -217,6 +226,86 @@ TEST_F(MainFormTest, AMissingImageOnTheCommandLineIsReportedAndTheDialogOffered)
   EXPECT_EQ(nullptr, Form->Get_Drive());
 }
 
+// A file shorter than one sector opens as a drive of no sectors: one error names it, and the
+// window stays on what it showed, whether the file came from the command line or later.
+TEST_F(MainFormTest, AFileShorterThanOneSectorIsReportedOnceAndNotShown) {
+  const std::string tiny = Folder / "tiny.img";
+  testing::Write_File(tiny, testing::Pattern(100, 4));
+  const std::string expected = "This drive does not contain any sectors.\r'" + tiny +
+                               "' holds 100 bytes, less than one sector of 512 bytes.";
+  {
+    testing::TScriptedInteraction ui;
+    ui.Answer(mrCancel);
+    Start({tiny});
+    Settle(300);
+    ASSERT_EQ(1u, ui.Messages.size());
+    EXPECT_EQ("Drive not accessible (XR#1166)", ui.Messages[0].Title);
+    EXPECT_EQ(expected, ui.Messages[0].Msg);
+    EXPECT_TRUE(ui.ErrorDialogs.empty());
+    EXPECT_EQ(nullptr, Form->Get_Drive());
+    EXPECT_EQ(nullptr, Map().Get_Drive());
+  }
+
+  TLowLevelDrive* shown = Form->Get_DList()->Get_Drive(Image("a.img", 100));
+  Form->Take_Drive(shown, true);
+  Settle();
+  ASSERT_EQ(shown, Form->Get_Drive());
+  const std::string label = Text("Label_CurrentDrive");
+  testing::TScriptedInteraction ui;
+  ui.Answer(mrCancel);
+  Form->Take_Drive(Form->Get_DList()->Get_Drive(tiny), true);
+  Settle();
+  ASSERT_EQ(1u, ui.Messages.size());
+  EXPECT_EQ(expected, ui.Messages[0].Msg);
+  EXPECT_EQ(shown, Form->Get_Drive());
+  EXPECT_EQ(shown, Map().Get_Drive());
+  EXPECT_EQ(label, Text("Label_CurrentDrive"));
+  EXPECT_EQ(shown->Info_Drive_Letter_Without_Colon(),
+            Split_Recent_Images(Read_Recent_Images()).at(0));
+}
+
+// A name that is there but cannot be an image: opening it says why, and the window adds no
+// second error of its own.
+TEST_F(MainFormTest, ABadPathOnTheCommandLineIsReportedOnce) {
+  const std::string folder = Folder / "folder.img";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string fifo = Folder / "pipe.img";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::vector<std::string> paths = {folder, fifo, "/dev/zero"};
+  // Root reads any file.
+  if (geteuid() != 0) {
+    const std::string locked = Image("locked.img", 10);
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    paths.push_back(locked);
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    Form.reset();
+    // Every window that opens, in order, up to the drive dialog offered instead of the image.
+    QStringList shown;
+    QString error;
+    std::function<void(QWidget*)> answer = [&](QWidget* box) {
+      shown << box->windowTitle();
+      if (box->windowTitle() == "Select drive") {
+        Click(box, "&Cancel");
+        return;
+      }
+      for (const char* name : {"error_title", "error_text", "qt_msgbox_label"})
+        if (auto* label = box->findChild<QLabel*>(name)) error += label->text() + " ";
+      When_Modal_Shown(answer);
+      Click(box, Shown_Captions(box).contains("&Cancel") ? "&Cancel" : "OK");
+    };
+    When_Modal_Shown(answer);
+    Start({path});
+    Settle(300);
+    ASSERT_EQ(2, shown.size()) << shown.join(" | ").toStdString() << ": " << error.toStdString();
+    EXPECT_EQ("Select drive", shown[1]);
+    EXPECT_TRUE(error.contains(QString::fromStdString(path))) << error.toStdString();
+    EXPECT_FALSE(error.contains("no such file")) << error.toStdString();
+    EXPECT_EQ(nullptr, Form->Get_Drive());
+  }
+}
+
 TEST_F(MainFormTest, HoverShowsSectorAndValueOfEveryView) {
   Start({Image("a.img", 300)});
   TColors* colors = Map().Get_Colors();
@@ -233,7 +322,7 @@ TEST_F(MainFormTest, HoverShowsSectorAndValueOfEveryView) {
       {"Action_View_Entropy", "Entropy:", 21, " 0.00"},
       {"Action_View_MeanValue", "Mean:", 33, ""},
       {"Action_View_EntropyDiff", "Entropy diff:", 5, ""},
-      {"Action_View_StdDev", "Std dev:", 7, ""},
+      {"Action_View_StdDev", "Dom freq:", 7, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.action);
@@ -255,6 +344,77 @@ TEST_F(MainFormTest, HoverShowsSectorAndValueOfEveryView) {
   EXPECT_EQ(-1, Form->Get_LastSector());
   EXPECT_EQ(sector, Text("Label_Sector"));
   EXPECT_EQ(value, Text("Label_Value"));
+}
+
+TEST_F(MainFormTest, AViewSwitchShowsTheSectorsValueInTheNewView) {
+  Start({Image("a.img", 300)});
+  TColors* colors = Map().Get_Colors();
+  ASSERT_NE(nullptr, colors);
+  Hover(33);
+  ASSERT_EQ("33", Text("Label_Sector"));
+  // The mouse has left the map: the footer still describes sector 33.
+  Hover(300 + Map().Scaled_Width());
+  ASSERT_EQ(-1, Form->Get_LastSector());
+  struct TCase {
+    const char* action;
+    const char* view_label;
+    const char* value;  // nullptr: the number of the cell
+  };
+  // Each view's value differs from the one before it.
+  const TCase cases[] = {
+      {"Action_View_MeanValue", "Mean:", nullptr},
+      {"Action_View_Datatype", "Data type:", "none"},
+      {"Action_View_StdDev", "Dom freq:", nullptr},
+      {"Action_View_EntropyDiff", "Entropy diff:", nullptr},
+      {"Action_View_Entropy", "Entropy:", nullptr},
+  };
+  std::string before = Text("Label_Value");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.action);
+    Act(c.action)->trigger();
+    Settle();
+    EXPECT_EQ(c.view_label, Text("Label_ViewName"));
+    EXPECT_EQ("33", Text("Label_Sector"));
+    const uint8_t cell = colors->Get_Item(33, Map().Get_View());
+    const std::string want = c.value ? c.value : Format("%5.2n", {(cell - 1) / 254.0});
+    EXPECT_EQ(want, Text("Label_Value"));
+    EXPECT_NE(before, want) << "the case does not tell the views apart";
+    before = want;
+  }
+}
+
+TEST_F(MainFormTest, AnEmptyDriveSaysSoAndKeepsNoNumbersOfTheOneBefore) {
+  Start({Image("a.img", 300)});
+  Hover(33);
+  ASSERT_EQ("33", Text("Label_Sector"));
+  ASSERT_EQ("Sectors 0 to 299 (0-100%)", Text("Label_Clipping"));
+  auto memory = std::make_unique<TMemoryDrive>(std::vector<uint8_t>(100), "empty", 2);
+  TLowLevelDrive* empty = memory.get();
+  Form->Get_DList()->Add(std::move(memory));
+  Form->Take_Drive(empty, true);
+  Settle();
+  ASSERT_EQ(empty, Form->Get_Drive());
+  EXPECT_EQ(QStringList{"This drive does not contain any sectors."},
+            Form->Map_Box()->Shown_Texts());
+  EXPECT_EQ("(empty)", Text("Label_Clipping"));
+  EXPECT_EQ("n/a", Text("Label_PixelProSector"));
+  for (const char* name : {"Label_Sector", "Label_Value", "Label_Volume", "Label_Region"})
+    EXPECT_EQ("n/a", Text(name)) << name;
+}
+
+// The last sector has no next one to differ from: its cell 0 holds no value, and the footer
+// says so instead of showing -0.00.
+TEST_F(MainFormTest, TheLastSectorsEntropyDifferenceReadsAsNoValue) {
+  Start({Image("a.img", 300)});
+  Act("Action_View_EntropyDiff")->trigger();
+  Settle();
+  ASSERT_EQ(0, Map().Get_Colors()->Get_Item(299, vwEntropyDiff));
+  Hover(299);
+  EXPECT_EQ("299", Text("Label_Sector"));
+  EXPECT_EQ("n/a", Text("Label_Value"));
+  // The one before has a next sector, and a value.
+  Hover(298);
+  EXPECT_NE("n/a", Text("Label_Value"));
 }
 
 TEST_F(MainFormTest, UnreadableSectorIsNoneAndWhite) {
@@ -320,7 +480,7 @@ TEST_F(MainFormTest, ViewsKeepTheScrollPositionAndRedrawTheLegend) {
   EXPECT_FALSE(legend_has(ramp_end));
   Act("Action_View_StdDev")->trigger();
   Settle();
-  EXPECT_EQ("Std dev:", Text("Label_ViewName"));
+  EXPECT_EQ("Dom freq:", Text("Label_ViewName"));
   EXPECT_EQ(top, Map().TopLeft_Point());
   EXPECT_TRUE(legend_has(ramp_end));
 }
@@ -409,6 +569,36 @@ TEST_F(MainFormTest, DecliningTheTwoTerabyteQuestionKeepsThePreviousDrive) {
   EXPECT_EQ(big, Map().Get_Drive());
   EXPECT_EQ(TPbHdl::kMaxPoints, Map().Get_PointsCount());
   EXPECT_FALSE(Act("Action_Snapshot")->isChecked());
+}
+
+TEST_F(MainFormTest, TheRightPartFitsAUsualVolumeTextAndALongerOneShowsWholeInItsTooltip) {
+  Start({"-width:984", "-height:691", Image("a.img", 100)});
+  auto* volume = Form->findChild<TElidedLabel*>("Label_Volume");
+  ASSERT_NE(nullptr, volume);
+  const QString usual = QString::fromLatin1(Tmainform::kTypicalVolumeText);
+  volume->setText(usual);
+  EXPECT_GE(volume->contentsRect().width(), volume->fontMetrics().horizontalAdvance(usual));
+  EXPECT_EQ("", volume->Cut_Text_Tip()) << "a usual text is not cut";
+  // The map keeps the larger part.
+  EXPECT_GT(Form->Map_Box()->width(), Form->width() / 2 - 40);
+
+  // A text longer than the part: cut in the label, whole in its tooltip.
+  const QString longer = "sda1: 1,907,729 MB (3,907,029,168 sectors), NTFS, 8 sec/cluster, " +
+                         QStringLiteral("start at 2,048");
+  volume->setText(longer);
+  ASSERT_EQ(longer, volume->Cut_Text_Tip());
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), volume->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(volume, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(longer, QToolTip::text());
+  QToolTip::hideText();
+  // The region label cuts and tells the same way.
+  auto* region = Form->findChild<TElidedLabel*>("Label_Region");
+  ASSERT_NE(nullptr, region);
+  region->setText(longer);
+  EXPECT_EQ(longer, region->Cut_Text_Tip());
+  region->setText("Boot sector");
+  EXPECT_EQ("", region->Cut_Text_Tip());
 }
 
 TEST_F(MainFormTest, DraggingShowsTheDistanceInTheHint) {

@@ -261,10 +261,17 @@ TEST_F(ErrorDialogTest, MoreLinkShowsAllStackLinesInTheInfoWindow) {
 }
 
 TEST(FileDialog, FilterIsConvertedToQtForm) {
-  EXPECT_EQ(Qt_File_Filter("Images|*.img;*.dd|All files|*.*"),
-            "Images (*.img *.dd);;All files (*.*)");
-  EXPECT_EQ(Qt_File_Filter("Data|*.qvd"), "Data (*.qvd)");
-  EXPECT_EQ(Qt_File_Filter(""), "");
+  const std::pair<std::string, QString> cases[] = {
+      {"Images|*.img;*.dd|All files|*.*", "Images (*.img *.dd);;All files (*)"},
+      {"Data|*.qvd", "Data (*.qvd)"},
+      {"", ""},
+      // A description that names its patterns shows them once, as Qt lists them.
+      {"Quarvel Data (*.QVD)|*.QVD|All files (*.*)|*.*", "Quarvel Data (*.QVD);;All files (*)"},
+      {"Images (*.img, *.dd)|*.img; *.dd;", "Images (*.img *.dd)"},
+      // Parentheses that hold no pattern stay.
+      {"Disk dumps (raw)|*.bin", "Disk dumps (raw) (*.bin)"},
+  };
+  for (const auto& [filter, want] : cases) EXPECT_EQ(Qt_File_Filter(filter), want) << filter;
 }
 
 TEST(FileDialog, SaveDialogAddsTheDefaultSuffixAndCancelGivesFalse) {
@@ -291,7 +298,7 @@ TEST(FileDialog, SaveDialogAddsTheDefaultSuffixAndCancelGivesFalse) {
   ASSERT_TRUE(ui.File_Dialog(request, chosen));
   EXPECT_EQ(QString::fromStdString(chosen), folder.filePath("scan.qvd"));
   EXPECT_EQ(title, "Save data");
-  EXPECT_EQ(filters, QStringList({"Quarvel data (*.qvd)", "All files (*.*)"}));
+  EXPECT_EQ(filters, QStringList({"Quarvel data (*.qvd)", "All files (*)"}));
 
   When_Modal_Shown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   chosen = "unchanged";

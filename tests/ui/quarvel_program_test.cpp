@@ -81,5 +81,24 @@ TEST_P(QuarvelProgram, StartsOnAnImageAndPaintsIt) {
   EXPECT_NE(std::string::npos, stored.find("RecentImages=\"" + image + ";\"")) << stored;
 }
 
+// --help and --version answer and end before any window: no display is needed (the X platform
+// without a display would end the program with an error instead).
+TEST(QuarvelProgramSwitches, HelpAndVersionNeedNoDisplay) {
+  const fs::path program = Program();
+  if (program.empty()) GTEST_SKIP() << "the quarvel program is not built beside quarvel-cli";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--help", "usage: quarvel [IMAGE ...] [-width W] [-height H]"},
+      {"-h", "usage: quarvel [IMAGE ...]"},
+      {"--version", "Quarvel (Version 0.12)\n"},
+      {"some.img --version", "Quarvel (Version 0.12)\n"},
+  };
+  for (const auto& [args, start] : cases) {
+    const testing::TToolRun run = testing::Run_Tool(
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + program.string() + "' " + args);
+    EXPECT_EQ(0, run.ExitCode) << args << "\n" << run.Output;
+    EXPECT_TRUE(run.Output.starts_with(start)) << args << "\n" << run.Output;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::test

@@ -13,6 +13,7 @@
 #include "fixtures/test_files.h"
 #include "foundation/exceptions.h"
 #include "foundation/settings_store.h"
+#include "ui/qt_user_interaction.h"
 #include "ui/ui_test_support.h"
 
 namespace quarvel {
@@ -79,8 +80,13 @@ TEST_F(SelectDrive, FormShowsCaptionSizeAndButtons) {
   const TFileDialogRequest& r = form.Image_Request();
   EXPECT_EQ("Select file to open as a drive...", r.Title);
   EXPECT_EQ("img", r.DefaultExt);
-  EXPECT_EQ("Images (*.img, *.imc, *.imz, *.vim)|*.img;*.imc;*.imz;*.vim|All files (*.*)|*.*",
-            r.Filter);
+  EXPECT_EQ(
+      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso)|"
+      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso|All files (*.*)|*.*",
+      r.Filter);
+  // As Qt's dialog offers it: each pattern once, and every file name under "All files".
+  EXPECT_EQ("Images (*.img *.imc *.imz *.vim *.dd *.raw *.bin *.iso);;All files (*)",
+            Qt_File_Filter(r.Filter));
   EXPECT_TRUE(r.MustExist);
   EXPECT_TRUE(r.MultiSelect);
   EXPECT_FALSE(r.Save);

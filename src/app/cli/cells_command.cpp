@@ -19,6 +19,7 @@ constexpr int32_t kReadAhead = 64;
 int Run_Cells(std::vector<std::string> args) {
   const int64_t from = Take_Count_Option(args, "--from").value_or(0);
   const auto count_option = Take_Count_Option(args, "--count");
+  Reject_Unknown_Options(args);
   if (args.size() != 1) throw TUsageError{"cells expects exactly one FILE"};
 
   // A drive that cannot be opened has been reported on stderr.
@@ -41,7 +42,7 @@ int Run_Cells(std::vector<std::string> args) {
       cells[vwEntropy] = Cell_Of_Value(entropy);
       cells[vwDataType] = View_Value_Of_Buffer(vwDataType, bytes);
       cells[vwMean] = View_Value_Of_Buffer(vwMean, bytes);
-      cells[vwStdDev] = View_Value_Of_Buffer(vwStdDev, bytes);
+      cells[vwDominantFrequency] = View_Value_Of_Buffer(vwDominantFrequency, bytes);
       // The next read may move the window: this sector's bytes are done with by now.
       have_next = sector + 1 < total && drive.Read_Fast(kReadAhead, sector + 1, false, bytes, code);
       if (have_next) {

@@ -13,7 +13,14 @@ std::optional<int64_t> Parse_Count(const std::string& text) {
   return value;
 }
 
+void Reject_Unknown_Options(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
+      throw TUsageError{"unknown option '" + arg + "'"};
+}
+
 std::string Take_Image(std::vector<std::string>& args, const char* command) {
+  Reject_Unknown_Options(args);
   if (args.size() != 1) throw TUsageError{std::string(command) + " expects exactly one IMAGE"};
   return args[0];
 }

@@ -8,7 +8,8 @@
 
 namespace quarvel::cli {
 
-// Thrown for a malformed command line; main prints the message and the usage, exit status 2.
+// Thrown for a malformed command line; main prints the message and a one-line hint to the
+// command's usage, exit status 2.
 struct TUsageError {
   std::string Message;
 };
@@ -22,8 +23,13 @@ std::optional<std::string> Take_Option(std::vector<std::string>& args, const std
 // Takes the flag "--name" out of args; whether it was there.
 bool Take_Flag(std::vector<std::string>& args, const std::string& name);
 
-// The one IMAGE argument left once a command has taken its options; TUsageError naming the
-// command for none or more.
+// TUsageError "unknown option '--jsn'" for the first argument left that looks like an option
+// ("-x", "--x"; "-" alone and negative numbers do not). Called once a command has taken the
+// options it knows. A file whose name starts with "-" is named "./-name".
+void Reject_Unknown_Options(const std::vector<std::string>& args);
+
+// The one IMAGE argument left once a command has taken its options; TUsageError for an
+// unknown option, and naming the command for no IMAGE or more than one.
 std::string Take_Image(std::vector<std::string>& args, const char* command);
 
 // Takes a non-negative number option, raising TUsageError for a malformed one.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace quarvel::cli {
 
@@ -25,6 +26,24 @@ std::string One_Line(std::string text) {
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "quarvel-cli: %s\n", One_Line(text).c_str());
+}
+
+// The caption, without its accelerator mark, of the button in Buttons that gives Answer.
+std::string Answer_Caption(TMsgDlgButtons Buttons, int Answer) {
+  for (uint32_t bit = 1; bit <= mbClose; bit <<= 1) {
+    if (!(Buttons & bit) || Button_Result(static_cast<TMsgDlgBtn>(bit)) != Answer) continue;
+    std::string caption = Button_Caption(static_cast<TMsgDlgBtn>(bit));
+    std::erase(caption, '&');
+    return caption;
+  }
+  // Closing a dialog without a button is its Cancel.
+  return Answer == mrCancel ? "Cancel" : std::to_string(Answer);
+}
+
+// A question (more than one button) says which answer the program went on with.
+void Say_Answer(TMsgDlgButtons Buttons, int Answer, bool Accepted) {
+  if ((Buttons & (Buttons - 1)) == 0) return;
+  Say("answer taken: " + Answer_Caption(Buttons, Answer) + (Accepted ? " (--yes)" : " (default)"));
 }
 
 }  // namespace
@@ -57,13 +76,21 @@ int TConsoleInteraction::Message_Box(const TMessageRequest& request) {
     return mrYes;
   }
   Say(request.Title.empty() ? request.Msg : request.Title + ": " + request.Msg);
-  if (fAnswerYes && (request.Buttons & mbYes)) return mrYes;
-  return Default_Answer(request);
+  // --yes accepts: Yes where the question offers it, else OK (the 2 TB question has no Yes).
+  int answer = Default_Answer(request);
+  bool accepted = false;
+  if (fAnswerYes && (request.Buttons & (mbYes | mbOK))) {
+    answer = (request.Buttons & mbYes) ? mrYes : mrOk;
+    accepted = true;
+  }
+  Say_Answer(request.Buttons, answer, accepted);
+  return answer;
 }
 
 int TConsoleInteraction::Error_Dialog(const TErrorDialogRequest& request) {
   Hide_Wait();
   Say(request.Title + ": " + request.Text);
+  Say_Answer(request.Buttons, mrCancel, false);
   return mrCancel;
 }
 

@@ -11,6 +11,7 @@
 #include "app/cli/cli_args.h"
 #include "app/cli/drive_target.h"
 #include "foundation/exceptions.h"
+#include "foundation/output_file.h"
 #include "image/big_file_stream.h"
 #include "image/chunk_codec.h"
 #include "image/image_stream_factory.h"
@@ -34,18 +35,19 @@ struct TSectorRun {
 };
 
 // Where the image is built: a new hidden name beside DEST, so no half-written file ever
-// carries DEST's name. Refuses a DEST that exists (without Force) or is anything but a regular
-// file. All checks on the output live here.
-std::string Convert_Output_Name(const std::string& Dest, bool Force) {
+// carries DEST's name. DEST passes the output guard (a new name or a regular file that the
+// source does not read; never a device, FIFO or folder) and, when it exists, needs Force.
+std::string Convert_Output_Name(const std::string& Dest, bool Force,
+                                const TProtectedFiles& Protected) {
+  Check_Output_Name(Dest, Protected);
   struct stat st {};
-  if (lstat(Dest.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      throw ENotifyException("'" + Dest + "' exists and is not a regular file; it is not replaced");
-    if (!Force) throw ENotifyException("'" + Dest + "' exists; --force replaces it");
-  }
+  if (!Force && lstat(Dest.c_str(), &st) == 0)
+    throw ENotifyException("'" + Dest + "' exists; --force replaces it");
   const std::string name = Extract_File_Name(Dest);
-  return Extract_File_Path(Dest) + "." + Change_File_Ext(name, "") + ".partial-" +
-         std::to_string(getpid()) + Extract_File_Ext(name);
+  const std::string temp = Extract_File_Path(Dest) + "." + Change_File_Ext(name, "") + ".partial-" +
+                           std::to_string(getpid()) + Extract_File_Ext(name);
+  Check_Output_Name(temp, Protected);
+  return temp;
 }
 
 // The names segment 0 .. Count-1 of an image called Name have.
@@ -104,6 +106,7 @@ int Run_Convert(std::vector<std::string> args, TConsoleInteraction& console) {
   const auto engine = Take_Count_Option(args, "--engine").value_or(3);
   const auto segment_option = Take_Count_Option(args, "--segment-size");
   const bool force = Take_Flag(args, "--force");
+  Reject_Unknown_Options(args);
   if (args.size() != 2) throw TUsageError{"convert expects SOURCE and DEST"};
   if (engine > kMaxCompressionEngine) throw TUsageError{"--engine must be 0, 1, 2 or 3"};
   if (segment_option && *segment_option <= 0) throw TUsageError{"--segment-size must be positive"};
@@ -120,7 +123,8 @@ int Run_Convert(std::vector<std::string> args, TConsoleInteraction& console) {
   TLowLevelDrive& drive = *source.Drive;
   const int64_t total = drive.Total_Sectors();
 
-  const std::string temp = Convert_Output_Name(dest, force);
+  const TProtectedFiles protected_files(drive.Source_Files());
+  const std::string temp = Convert_Output_Name(dest, force, protected_files);
   std::unique_ptr<TStream64> out;
   std::vector<std::string> written;
   std::vector<TSectorRun> unreadable;
@@ -165,11 +169,23 @@ int Run_Convert(std::vector<std::string> args, TConsoleInteraction& console) {
   // The last name first, DEST itself last: until then no file carries DEST's name.
   const auto final_names = Segment_Names(dest, static_cast<int32_t>(written.size()));
   for (size_t i = written.size(); i-- > 0;) {
-    if (rename(written[i].c_str(), final_names[i].c_str()) != 0) {
-      const int error = errno;
-      Remove_Files(written);
-      std::fprintf(stderr, "quarvel-cli: cannot name '%s': %s\n", final_names[i].c_str(),
-                   std::strerror(error));
+    std::string refusal;
+    try {
+      // Checked again right before: the names may have changed while the copy ran.
+      Check_Output_Name(final_names[i], protected_files);
+    } catch (const Exception& e) {
+      refusal = e.Message();
+    }
+    if (refusal.empty() && rename(written[i].c_str(), final_names[i].c_str()) != 0)
+      refusal = "cannot name '" + final_names[i] + "': " + std::strerror(errno);
+    if (!refusal.empty()) {
+      // The fragments already renamed go too: without DEST they are no image.
+      Remove_Files(
+          std::vector<std::string>(written.begin(), written.begin() + static_cast<long>(i) + 1));
+      Remove_Files(std::vector<std::string>(final_names.begin() + static_cast<long>(i) + 1,
+                                            final_names.end()));
+      std::fprintf(stderr, "quarvel-cli: %s\nquarvel-cli: '%s' was not written\n", refusal.c_str(),
+                   dest.c_str());
       return 1;
     }
   }

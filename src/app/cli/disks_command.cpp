@@ -31,6 +31,7 @@ std::string Description(TLowLevelDrive& drive) {
 
 int Run_Disks(std::vector<std::string> args) {
   const bool volumes = Take_Flag(args, "--volumes");
+  Reject_Unknown_Options(args);
   if (!args.empty()) throw TUsageError{"disks takes no argument but --volumes"};
   const auto list = Machine_Drive_List(volumes);
   list->Load_Default(Drive_Class(dcBiosDrive));

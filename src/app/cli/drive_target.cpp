@@ -23,11 +23,17 @@ TDriveTarget Open_Drive_Target(const std::string& Argument) {
   if (kind != dcBiosDrive && kind != dcLogicalDisk) {
     // An image that cannot be opened has been reported on stderr by the drive.
     target.Image = std::make_unique<TImgFileDrive>(Argument);
-    if (target.Image->Is_Open()) target.Drive = target.Image.get();
+    // A file shorter than one sector opens, but has nothing to show: said on stderr.
+    if (target.Image->Is_Open() && Check_Drive_Has_Sectors(*target.Image))
+      target.Drive = target.Image.get();
     return target;
   }
   target.List = Machine_Drive_List(true);
   target.Drive = target.List->Get_Drive(Argument);
+  if (target.Drive != nullptr && !Check_Drive_Has_Sectors(*target.Drive)) {
+    target.Drive = nullptr;
+    return target;
+  }
   if (target.Drive == nullptr)
     std::fprintf(stderr,
                  "quarvel-cli: '%s' is not a disk or volume that can be read here "

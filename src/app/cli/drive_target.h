@@ -15,7 +15,8 @@ struct TDriveTarget {
   std::unique_ptr<TDriveList> List;
   // The image file, when the argument named one.
   std::unique_ptr<TLowLevelDrive> Image;
-  // The drive to use; nullptr when none could be opened (the reason is on stderr).
+  // The drive to use; nullptr when none could be opened or it holds no sector (the reason is
+  // on stderr).
   TLowLevelDrive* Drive = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,58 +9,10 @@
 #include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
+#include "app/cli/usage.h"
 #include "app/cli/volume_commands.h"
 #include "foundation/exceptions.h"
 #include "image/image_settings.h"
-
-namespace {
-
-constexpr const char* kUsage =
-    "usage: quarvel-cli COMMAND ARGUMENTS\n"
-    "\n"
-    "commands:\n"
-    "  disks [--volumes]\n"
-    "      the physical disks of this machine (with --volumes also its volumes): descriptor,\n"
-    "      type, size and model; disks that could not be opened are counted on stderr\n"
-    "  cells FILE [--from N] [--count N]\n"
-    "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
-    "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n"
-    "  values IMAGE --view V [--from S] [--count C] [--qvd FILE] [--yes]\n"
-    "      one cell value of view V per line, from the data file FILE first when given\n"
-    "      (--yes: use it even when it was saved for another drive)\n"
-    "  analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd\n"
-    "      evaluates the whole image for the views and saves the values; Ctrl-C stops\n"
-    "      and saves what was computed\n"
-    "  map IMAGE --view V --width W --height H [--scale S] [--row R] [--miniature]\n"
-    "      [-o OUT.png] [--yes]\n"
-    "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
-    "      as a PNG picture; without -o prints the label texts\n"
-    "  info IMAGE\n"
-    "      the drive's details, its partitions among them\n"
-    "  partitions IMAGE [--json]\n"
-    "      one line per partition: number, start sector, sectors, type byte (hex), bootable,\n"
-    "      extended, GPT type GUID and description; --json: an array of objects\n"
-    "  volumes IMAGE [--json]\n"
-    "      the FAT and NTFS volumes found at the partitions' starts (or at sector 0) with\n"
-    "      their geometry; --json: an array of objects\n"
-    "  region IMAGE SECTOR\n"
-    "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
-    "      that SECTOR lies in, as the window shows them while hovering\n"
-    "  convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]\n"
-    "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
-    "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
-    "      256 MiB, or the fragment files of raw and IMC images, default one file);\n"
-    "      unreadable sectors are written as zeros, listed, and give exit status 3; an\n"
-    "      existing DEST is replaced only with --force; Ctrl-C leaves nothing behind\n"
-    "\n"
-    "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
-    "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
-    "\n"
-    "options of every command:\n"
-    "  --multiimgsize BYTES   size of the fragment files of split images\n"
-    "                         (also -multiimgsize:BYTES and /multiimgsize BYTES)\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   quarvel::cli::TConsoleInteraction console;
@@ -69,11 +22,22 @@ int main(int argc, char** argv) {
     if (!quarvel::Apply_MultiImgSize_Switch(*size)) return 2;
   }
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    std::fputs(quarvel::cli::Full_Usage().c_str(), args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
   }
   const std::string command = args[0];
   args.erase(args.begin());
+  const auto usage = quarvel::cli::Command_Usage(command);
+  if (!usage) {
+    std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n%s\n", command.c_str(),
+                 quarvel::cli::Usage_Hint("").c_str());
+    return 2;
+  }
+  const auto is_help = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
+  if (std::any_of(args.begin(), args.end(), is_help)) {
+    std::fputs(usage->c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   try {
     if (command == "disks") return quarvel::cli::Run_Disks(std::move(args));
     if (command == "cells") return quarvel::cli::Run_Cells(std::move(args));
@@ -83,12 +47,11 @@ int main(int argc, char** argv) {
     if (command == "info") return quarvel::cli::Run_Info(std::move(args));
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
-    if (command == "region") return quarvel::cli::Run_Region(std::move(args));
     if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
-    std::fprintf(stderr, "quarvel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
-    return 2;
+    return quarvel::cli::Run_Region(std::move(args));
   } catch (const quarvel::cli::TUsageError& e) {
-    std::fprintf(stderr, "quarvel-cli: %s\n\n%s", e.Message.c_str(), kUsage);
+    std::fprintf(stderr, "quarvel-cli: %s\n%s\n", e.Message.c_str(),
+                 quarvel::cli::Usage_Hint(command).c_str());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarvel-cli: %s\n", e.what());

@@ -11,6 +11,7 @@
 #include "engine/offscreen_map_surface.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
+#include "foundation/output_file.h"
 #include "foundation/text_parse.h"
 
 namespace quarvel::cli {
@@ -68,6 +69,8 @@ int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
   const TDriveTarget target = Open_Drive_Target(image);
   if (target.Drive == nullptr) return 1;
   TLowLevelDrive& drive = *target.Drive;
+  // A name that will be refused is refused before the whole drive is read, not after.
+  Check_Output_Name(*output, TProtectedFiles(drive.Source_Files()));
   TColors colors(&drive, kViewCount);
   colors.Analyze_Whole_Drive(views);
   // Cancelled or not, what was computed is kept.
@@ -97,6 +100,7 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
   const TDriveTarget target = Open_Drive_Target(image);
   if (target.Drive == nullptr) return 1;
   TLowLevelDrive& drive = *target.Drive;
+  if (output) Check_Output_Name(*output, TProtectedFiles(drive.Source_Files()));
   TOffscreenMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
   TPbHdl map(surface);
   // Set up as the window would be before its drive is shown, so the drive is painted once.
@@ -119,7 +123,7 @@ int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   std::string error;
-  if (!Write_Png(map.Get_BitMap(), *output, error)) {
+  if (!Write_Png(map.Get_BitMap(), *output, TProtectedFiles(drive.Source_Files()), error)) {
     std::fprintf(stderr, "quarvel-cli: cannot write '%s': %s\n", output->c_str(), error.c_str());
     return 1;
   }

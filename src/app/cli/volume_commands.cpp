@@ -69,6 +69,14 @@ int Run_Partitions(std::vector<std::string> args) {
   const TPartList* list = target.Drive->Get_Part_List(true, false);
   const int count = list ? list->Count() : 0;
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  if (!json) {
+    // Silence would read as a failure: say what was found, and above a table what each
+    // column is.
+    if (count == 0) Print("no partition table\n");
+    if (count > 0)
+      Print(Format("%3s %12s %12s  %2s  %-8s %-8s %-36s %s\n",
+                   {"No.", "Start", "Sectors", "Id", "Boot", "Extended", "GUID", "Description"}));
+  }
   for (int i = 0; i < count; ++i) {
     const TPartItem& p = *list->Get_PartItem(i);
     if (json) {
@@ -97,6 +105,12 @@ int Run_Volumes(std::vector<std::string> args) {
   if (!target.Drive) return 1;
   const auto descs = Volumes_Of(*target.Drive);
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  if (!json) {
+    const int found = descs->Count();
+    Print(found == 0   ? std::string("no FAT or NTFS volume found\n")
+          : found == 1 ? std::string("1 FAT or NTFS volume found:\n")
+                       : Format("%d FAT or NTFS volumes found:\n", {found}));
+  }
   for (int i = 0; i < descs->Count(); ++i) {
     nlohmann::ordered_json item = Volume_Json(descs->Get(i));
     if (json) {
@@ -114,6 +128,7 @@ int Run_Volumes(std::vector<std::string> args) {
 }
 
 int Run_Region(std::vector<std::string> args) {
+  Reject_Unknown_Options(args);
   if (args.size() != 2) throw TUsageError{"region expects an IMAGE and a SECTOR"};
   const auto sector = Parse_Count(args[1]);
   if (!sector) throw TUsageError{"SECTOR must be a whole number, not '" + args[1] + "'"};

@@ -1,0 +1,85 @@
+#include "app/cli/usage.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+struct TCommandUsage {
+  const char* Name;
+  // Continuation lines of a long synopsis start with the indentation of the full usage.
+  const char* Synopsis;
+  // Lines indented by six spaces, each ending in a line break.
+  const char* Description;
+};
+
+constexpr TCommandUsage kCommands[] = {
+    {"disks", "disks [--volumes]",
+     "      the physical disks of this machine (with --volumes also its volumes): descriptor,\n"
+     "      type, size and model; disks that could not be opened are counted on stderr\n"},
+    {"cells", "cells FILE [--from N] [--count N]",
+     "      one line per 512-byte sector of FILE: the sector number and the cell values\n"
+     "      of views 0 to 4 (entropy, entropy diff, data type, mean, dominant frequency)\n"},
+    {"values", "values IMAGE --view V [--from S] [--count C] [--qvd FILE] [--yes]",
+     "      one cell value of view V per line, from the data file FILE first when given\n"
+     "      (--yes: use it even when it was saved for another drive)\n"},
+    {"analyze", "analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd",
+     "      evaluates the whole image for the views and saves the values; Ctrl-C stops\n"
+     "      and saves what was computed. FILE.qvd must be a new name or a regular file\n"
+     "      that the image does not read\n"},
+    {"map",
+     "map IMAGE --view V --width W --height H [--scale S] [--row R] [--miniature]\n"
+     "      [-o OUT.png] [--yes]",
+     "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
+     "      as a PNG picture; without -o prints the label texts. --yes accepts the\n"
+     "      question of a drive larger than 2 TB\n"},
+    {"info", "info IMAGE", "      the drive's details, its partitions among them\n"},
+    {"partitions", "partitions IMAGE [--json]",
+     "      one line per partition under a heading: number, start sector, sectors, type\n"
+     "      byte (hex), bootable, extended, GPT type GUID and description, or \"no partition\n"
+     "      table\"; --json: an array of objects (empty without a table)\n"},
+    {"volumes", "volumes IMAGE [--json]",
+     "      the FAT and NTFS volumes found at the partitions' starts (or at sector 0) with\n"
+     "      their geometry, or \"no FAT or NTFS volume found\"; --json: an array of objects\n"},
+    {"region", "region IMAGE SECTOR",
+     "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
+     "      that SECTOR lies in, as the window shows them while hovering\n"},
+    {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
+     "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
+     "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
+     "      256 MiB, or the fragment files of raw and IMC images, default one file);\n"
+     "      unreadable sectors are written as zeros, listed, and give exit status 3.\n"
+     "      DEST must be a new name or a regular file that SOURCE does not read, and an\n"
+     "      existing one is replaced only with --force; Ctrl-C leaves nothing behind\n"},
+};
+
+constexpr const char* kCommon =
+    "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
+    "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
+    "\n"
+    "options of every command:\n"
+    "  --multiimgsize BYTES   size of the fragment files of split images\n"
+    "                         (also -multiimgsize:BYTES and /multiimgsize BYTES)\n"
+    "  --help                 this command's usage\n";
+
+}  // namespace
+
+std::string Full_Usage() {
+  std::string text = "usage: quarvel-cli COMMAND ARGUMENTS\n\ncommands:\n";
+  for (const TCommandUsage& c : kCommands)
+    text += std::string("  ") + c.Synopsis + "\n" + c.Description;
+  return text + "\n" + kCommon;
+}
+
+std::optional<std::string> Command_Usage(const std::string& Command) {
+  for (const TCommandUsage& c : kCommands)
+    if (Command == c.Name)
+      return std::string("usage: quarvel-cli ") + c.Synopsis + "\n\n" + c.Description + "\n" +
+             kCommon;
+  return std::nullopt;
+}
+
+std::string Usage_Hint(const std::string& Command) {
+  return "Try 'quarvel-cli " + (Command.empty() ? std::string() : Command + " ") + "--help'.";
+}
+
+}  // namespace quarvel::cli
