@@ -6,6 +6,7 @@
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/usage.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     if (command == "info") return quarvel::cli::Run_Info(std::move(args));
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
+    if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     return quarvel::cli::Run_Region(std::move(args));
   } catch (const quarvel::cli::TUsageError& e) {
     std::fprintf(stderr, "quarvel-cli: %s\n%s\n", e.Message.c_str(),
