@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/little_endian.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/little_endian.h"
 
 namespace quarvel {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/little_endian.h"
 #include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/little_endian.h"
 #include "image/segment_files.h"
 
 namespace quarvel {

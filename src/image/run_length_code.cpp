@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/little_endian.h"
+#include "foundation/little_endian.h"
 
 namespace quarvel {
 
