@@ -10,6 +10,7 @@
 
 #include "bench_image_file.h"
 #include "image/img_file_drive.h"
+#include "read_fast_sweep.h"
 
 namespace {
 
@@ -24,18 +25,7 @@ void BM_Read_Fast_Sweep(benchmark::State& state) {
                                                 chunk[i] = static_cast<uint8_t>(i * 131 + 7);
                                             });
   TImgFileDrive drive(image.Path());
-  const int64_t sectors = drive.Total_Sectors();
-  uint64_t checksum = 0;
-  for (auto _ : state) {
-    for (int64_t s = 0; s < sectors; ++s) {
-      const uint8_t* p = nullptr;
-      uint16_t code = 0;
-      if (!drive.Read_Fast(64, s, false, p, code)) state.SkipWithError("read failed");
-      checksum += p[0] + p[511];
-    }
-  }
-  benchmark::DoNotOptimize(checksum);
-  state.SetBytesProcessed(state.iterations() * sectors * 512);
+  bench::Read_Fast_Sweep(state, drive);
 }
 BENCHMARK(BM_Read_Fast_Sweep)->Unit(benchmark::kMillisecond);
 

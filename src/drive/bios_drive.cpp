@@ -77,10 +77,7 @@ std::string Disk_Service_Error_Text(uint16_t ErrCode) {
 }
 
 std::string Device_Error_Text(uint16_t ErrCode, const std::string& DriveText) {
-  if (ErrCode != 0 && ErrCode < 256) {
-    const std::string system = System_Error_Message(ErrCode);
-    if (!system.empty()) return system + " (" + Int_To_Str(ErrCode) + ")";
-  }
+  if (Is_System_Error_Code(ErrCode)) return System_Error_Text(Errno_Of(ErrCode));
   const std::string text = Disk_Service_Error_Text(ErrCode);
   return text.empty() ? DriveText : text;
 }
@@ -247,6 +244,10 @@ int32_t TBiosDrive::Get_Disk_ID() {
 
 std::string TBiosDrive::Info_Drive_Typ() const {
   return No >= kFirstDisk ? "Physical hard drive" : "Physical floppy drive";
+}
+
+std::string TBiosDrive::Info_Device_Path() const {
+  return fDeviceName.empty() ? std::string() : fPlatform->Device_Path(fDeviceName);
 }
 
 std::string TBiosDrive::Info_Drive_Letter_Virtual() const {

@@ -53,6 +53,7 @@ class TBiosDrive : public TLowLevelDrive {
   int64_t Total_Sectors() const override;
   std::string Info_Drive_Typ() const override;
   std::string Info_Drive_Letter_Virtual() const override;
+  std::string Info_Device_Path() const override;
   std::string Info_Drive_Letter_Ex() const override;
   std::string Info_Drive_Letter_Exx() const override;
   std::string Info_For_Treeview() const override;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/error_codes.h"
 #include "foundation/format.h"
 
 namespace quarvel {
@@ -141,15 +142,27 @@ std::string TLinuxBlockDevices::Sysfs_Folder(const std::string& Name) const {
 }
 
 std::vector<std::string> TLinuxBlockDevices::Whole_Disks() const {
+  // Real disks first, so that attaching an image or a network disk never renumbers them: the
+  // saved data of a disk is filed under its number.
   std::vector<std::string> disks;
+  std::vector<std::string> loops;
+  std::vector<std::string> network;
   const std::string block = fRoots.Sys + "/block/";
   for (const std::string& name : Folder_Entries(block)) {
     if (Is_Memory_Or_Floppy(name) || Is_Composite(name)) continue;
-    // A loop device without a backing file has no medium.
-    if (Starts_With(name, "loop") && Read_Attribute(block + name + "/loop/backing_file").empty())
-      continue;
-    disks.push_back(name);
+    // Nothing to show: an empty card reader or optical drive, an unconnected network disk.
+    if (Read_Number(block + name + "/size", 0) <= 0) continue;
+    if (Starts_With(name, "loop")) {
+      // A loop device without a backing file has no medium.
+      if (!Read_Attribute(block + name + "/loop/backing_file").empty()) loops.push_back(name);
+    } else if (Starts_With(name, "nbd")) {
+      network.push_back(name);
+    } else {
+      disks.push_back(name);
+    }
   }
+  disks.insert(disks.end(), loops.begin(), loops.end());
+  disks.insert(disks.end(), network.begin(), network.end());
   return disks;
 }
 
@@ -431,25 +444,29 @@ std::string Unreadable_Disks_Text() {
   TBlockDevicePlatform& platform = Block_Device_Platform();
   std::vector<std::string> disks = platform.Whole_Disks();
   if (disks.size() > kDiskRange) disks.resize(kDiskRange);
-  std::vector<std::string> failed;
+  // Each device with the system's reason: a guess at the cause would mislead where the reason
+  // is another (a sandbox refusing even root, a medium gone).
+  std::string failed;
+  int count = 0;
+  bool denied = false;
   for (const std::string& disk : disks) {
     int error = 0;
     const int handle = platform.Open(disk, error);
-    if (handle < 0)
-      failed.push_back(platform.Device_Path(disk));
-    else
+    if (handle >= 0) {
       platform.Close(handle);
+      continue;
+    }
+    ++count;
+    denied = denied || error == EACCES;
+    std::string reason = System_Error_Message(error);
+    if (reason.empty()) reason = "error " + std::to_string(error);
+    failed += (failed.empty() ? "" : ", ") + platform.Device_Path(disk) + " (" + reason + ")";
   }
-  if (failed.empty()) return {};
-  std::string paths;
-  for (const std::string& path : failed) paths += (paths.empty() ? "" : ", ") + path;
-  if (failed.size() == 1)
-    return "1 disk could not be opened: reading it needs read access to its device file (" + paths +
-           ")";
-  return Format(
-      "%d disks could not be opened: reading them needs read access to their device "
-      "files (%s)",
-      {static_cast<int64_t>(failed.size()), paths});
+  if (count == 0) return {};
+  std::string text = count == 1 ? "1 disk could not be opened: " + failed
+                                : Format("%d disks could not be opened: %s", {count, failed});
+  if (denied) text += "; reading a disk needs read access to its device file";
+  return text;
 }
 
 }  // namespace quarvel

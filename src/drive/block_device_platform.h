@@ -80,9 +80,10 @@ class TBlockDevicePlatform {
  public:
   virtual ~TBlockDevicePlatform() = default;
 
-  // Kernel names of the whole disks a physical drive can show, in name order: no partitions,
-  // no RAM disks, no device-mapper or md devices (those are volumes), loop devices only while
-  // attached to a backing file. Disk n of this list is drive number 128 + n.
+  // Kernel names of the whole disks a physical drive can show: the real disks in name order,
+  // then loop devices attached to a backing file, then connected network disks (nbd). No
+  // partitions, no RAM disks, no device-mapper or md devices (those are volumes), nothing of
+  // size 0. Disk n of this list is drive number 128 + n.
   virtual std::vector<std::string> Whole_Disks() const = 0;
   // Kernel names of the block devices that can hold a volume: the partitions of every disk,
   // device-mapper and md devices, and whole disks without partitions.
@@ -157,7 +158,9 @@ TBlockDevicePlatform& Block_Device_Platform();
 TBlockDevicePlatform* Set_Block_Device_Platform(TBlockDevicePlatform* Platform);
 
 // The whole disks of the drive range that could not be opened, one line for the drive dialog
-// (how many, and that reading needs access to their device files); empty when there are none.
+// and the disk list: how many, and each device file with the system's reason (a refused
+// permission adds that reading needs read access to the device file); empty when there are
+// none.
 std::string Unreadable_Disks_Text();
 
 }  // namespace quarvel

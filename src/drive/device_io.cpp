@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/error_codes.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/text_format.h"
@@ -29,7 +30,7 @@ constexpr int64_t kConventionalSectors = 63;
 }  // namespace
 
 bool Probe_Geometry(TBlockDevicePlatform& Platform, const std::string& Name, RGeometry& Geo,
-                    int64_t& PhysicalBytesPerSector, const LogMsgProc& Log, bool WholeDisk) {
+                    int64_t& PhysicalBytesPerSector, const LogMsgProc& Log) {
   PhysicalBytesPerSector = kDriveSectorSize;
   Geo = {};
   int error = 0;
@@ -57,7 +58,6 @@ bool Probe_Geometry(TBlockDevicePlatform& Platform, const std::string& Name, RGe
     if (Log) Log(Format("Drive has %d bytes per sectors", {sizes.LogicalSectorSize}));
   }
   Platform.Close(handle);
-  if (WholeDisk && Geo.C * Geo.H * Geo.S > Geo.Secs) Geo.Secs = Geo.C * Geo.H * Geo.S;
   if (Geo.Secs == 0) {
     Geo = {};
     return false;
@@ -105,7 +105,7 @@ bool Device_Read(TBlockDevicePlatform& Platform, int Handle, int32_t Count, uint
         return true;
       }
       if (got >= 0) return false;
-      ErrCode = static_cast<uint16_t>(error);
+      ErrCode = System_Error_Code(error);
       // The device wants aligned transfers: from now on every read goes through the buffer.
       if (error == EINVAL && attempt == 0) {
         gBounce.reset(static_cast<uint8_t*>(std::aligned_alloc(kPageBytes, kBounceBytes)));
@@ -122,7 +122,7 @@ bool Device_Read(TBlockDevicePlatform& Platform, int Handle, int32_t Count, uint
         Platform.Read_At(Handle, gBounce.get(), static_cast<size_t>(span.AlignedBytes),
                          span.AlignedStart * kDriveSectorSize, error);
     if (got < 0) {
-      ErrCode = static_cast<uint16_t>(error);
+      ErrCode = System_Error_Code(error);
       return false;
     }
     if (got != span.AlignedBytes) return false;

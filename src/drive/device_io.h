@@ -13,13 +13,14 @@ namespace quarvel {
 // Bytes one transfer may move: 128 sectors of 512 bytes.
 inline constexpr int64_t kMaxTransferBytes = 65536;
 
-// Measures device Name: Geo.Secs in 512-byte sectors (for a whole disk raised to C x H x S when
-// the geometry describes more; a volume's geometry is its disk's), and PhysicalBytesPerSector the
-// device's logical sector size, which reads must be aligned to. Without a kernel geometry a
-// conventional one of 255 heads and 63 sectors per track stands in. False, with Geo cleared, when
-// the device cannot be opened or measured or holds no sectors.
+// Measures device Name: Geo.Secs in 512-byte sectors, the device's length alone (the kernel
+// makes its geometry up, so C x H x S may describe more or fewer sectors; a volume's geometry is
+// its disk's), and PhysicalBytesPerSector the device's logical sector size, which reads must be
+// aligned to. Without a kernel geometry a conventional one of 255 heads and 63 sectors per track
+// stands in. False, with Geo cleared, when the device cannot be opened or measured or holds no
+// sectors.
 bool Probe_Geometry(TBlockDevicePlatform& Platform, const std::string& Name, RGeometry& Geo,
-                    int64_t& PhysicalBytesPerSector, const LogMsgProc& Log, bool WholeDisk = true);
+                    int64_t& PhysicalBytesPerSector, const LogMsgProc& Log);
 
 struct TAlignedSpan {
   int64_t AlignedStart = 0;  // a 512-byte sector number

@@ -2,7 +2,6 @@
 
 #include "drive/bios_drive.h"
 #include "drive/logical_disk.h"
-#include "image/img_file_drive.h"
 
 namespace quarvel {
 
@@ -22,12 +21,8 @@ std::array<TDriveClassDesc, 4>& Classes() {
        [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
          return std::make_unique<TLogicalDisk>(Id, Log);
        }},
-      {dcImgFileDrive, "TImgFileDrive", Drive_Class_Of<TImgFileDrive>,
-       [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
-         const auto* name = std::get_if<std::string>(&Id);
-         if (!name) return nullptr;
-         return std::make_unique<TImgFileDrive>(*name, Log);
-       }},
+      // Registered by the image layer (Register_Image_Drive_Classes).
+      {dcImgFileDrive, "TImgFileDrive", kNoInstances, nullptr},
       {dcScheduledDrive, "TScheduledDrive", kNoInstances, nullptr},
   }};
   return classes;

@@ -1,6 +1,7 @@
 // The drive classes the drive list can create, as values: an instance test and a constructor
 // taking a drive number or a file name. A class whose code is not part of this build has no
-// constructor and so yields no drives.
+// constructor and so yields no drives. Disks and volumes are built in; the image classes live
+// above this layer and install themselves (Register_Image_Drive_Classes) at program start.
 #pragma once
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include "drive/logical_disk.h"
 #include "drive/part_list.h"
 #include "foundation/error_handler.h"
+#include "foundation/file_identity.h"
 #include "foundation/text_parse.h"
 
 namespace quarvel {
@@ -40,17 +41,19 @@ bool Is_Directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The files a path names, in name order: itself when it has no wildcards and exists, else the
-// regular entries matching the pattern.
+// The files a path names, in name order: itself when it exists ("a[1].img" is a name, not a
+// pattern), else the entries matching it as a pattern.
 std::vector<std::string> Matching_Files(const std::string& pattern) {
+  struct stat st {};
+  if (stat(pattern.c_str(), &st) == 0) return {pattern};
   std::vector<std::string> found;
+  if (!Has_Wildcards(pattern)) return found;
   glob_t matches{};
   if (glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
     for (size_t i = 0; i < matches.gl_pathc; ++i) {
       const std::string path = matches.gl_pathv[i];
-      // A pattern is meant to pick image files; a named folder is still tried, so the user
-      // hears why it cannot be opened.
-      if (Has_Wildcards(pattern) && Is_Directory(path)) continue;
+      // A pattern is meant to pick image files.
+      if (Is_Directory(path)) continue;
       found.push_back(path);
     }
   }
@@ -75,6 +78,10 @@ std::string Volume_Name(const std::string& text) {
 }  // namespace
 
 TDriveClassId Descriptor_Class(const std::string& Descriptor) {
+  // An existing file is an image whatever it is called: "disk-backup.dd" is no DISK descriptor;
+  // one named .vim is a virtual image.
+  if (Names_Existing_File(Descriptor))
+    return Upper_Extension(Upper(Descriptor)) == ".VIM" ? dcScheduledDrive : dcImgFileDrive;
   std::string text = Descriptor;
   if (!text.empty() && text.back() == ':') text.pop_back();
   const std::string upper = Upper(text);
@@ -105,13 +112,14 @@ void TDriveList::Load_Default(const TDriveClassDesc* LLCl) {
   const auto it = std::find_if(fDefaults.begin(), fDefaults.end(),
                                [&](const TDefaultDesc& d) { return d.LLCl == LLCl; });
   if (it == fDefaults.end() || it->Loaded) return;
-  const size_t index = static_cast<size_t>(it - fDefaults.begin());
+  // Marked first: a Cancel in a drive's error question ends the loading for good, or the next
+  // lookup would add the drives found so far a second time.
+  it->Loaded = true;
   // Copied: creating a drive may ask the user, and nothing here may hold on to the element.
   const std::vector<TTaggedValue> range = it->Range;
   for (const auto& value : range) {
     if (auto drive = Make_Drive(value, LLCl)) Add(std::move(drive));
   }
-  fDefaults[index].Loaded = true;
 }
 
 void TDriveList::Update(const std::vector<TTaggedValue>& Range, const TDriveClassDesc* LLCl) {
@@ -156,7 +164,7 @@ TLowLevelDrive* TDriveList::Get_Drive(const TTaggedValue& No, const TDriveClassD
 
 TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
   std::string text = DrvLetter;
-  if (!text.empty() && text.back() == ':') text.pop_back();
+  if (!Names_Existing_File(text) && !text.empty() && text.back() == ':') text.pop_back();
   const TDriveClassId id = Descriptor_Class(text);
   const TDriveClassDesc* cls = Drive_Class(id);
   Load_Default(cls);
@@ -182,21 +190,20 @@ TLowLevelDrive* TDriveList::Get_Drive(const std::string& DrvLetter) {
   // Drives know their image by its full path: a relative name or a pattern finds its drive
   // through the path it stands for (the first match of a pattern).
   if (files.empty()) return nullptr;
-  return Get_Drive(TTaggedValue(Has_Wildcards(pattern) ? files.front() : pattern), cls);
+  return Get_Drive(TTaggedValue(files.front()), cls);
 }
 
 TLowLevelDrive* TDriveList::DriveLetter_To_LLDrive(const std::string& DrvLetter) const {
-  for (const auto& drive : fItems) {
-    const std::string letter = drive->Info_Drive_Letter();
-    if (letter.size() == DrvLetter.size() && strcasecmp(letter.c_str(), DrvLetter.c_str()) == 0)
-      return drive.get();
-  }
+  for (const auto& drive : fItems)
+    if (drive->Is_Called(DrvLetter)) return drive.get();
   return nullptr;
 }
 
 std::array<std::unique_ptr<TBootSectorBlock>, 27> TDriveList::Get_Logical_BootSectors() {
   std::array<std::unique_ptr<TBootSectorBlock>, 27> blocks;
   const TDriveClassDesc* volumes = Drive_Class(dcLogicalDisk);
+  // The volumes are created on first use: a list holding their range has none before.
+  Load_Default(volumes);
   for (const auto& drive : fItems) {
     const int32_t no = drive->Get_No();
     if (!volumes->Class.Is_Instance(*drive) || no < 1 || no > 26) continue;
@@ -302,13 +309,17 @@ std::vector<TTaggedValue> Volume_Range() {
   return range;
 }
 
+void Add_Shared_Defaults(TDriveList& List) {
+  std::vector<TTaggedValue> disks = {int64_t{0}, int64_t{1}};
+  for (const TTaggedValue& n : Physical_Disk_Range()) disks.push_back(n);
+  List.Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
+  List.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
+}
+
 TDriveList& Shared_Drive_List() {
   static TDriveList shared;
   static const bool initialised = [] {
-    std::vector<TTaggedValue> disks = {int64_t{0}, int64_t{1}};
-    for (const TTaggedValue& n : Physical_Disk_Range()) disks.push_back(n);
-    shared.Add_Default(std::move(disks), Drive_Class(dcBiosDrive), false);
-    shared.Add_Default(Volume_Range(), Drive_Class(dcLogicalDisk), false);
+    Add_Shared_Defaults(shared);
     return true;
   }();
   (void)initialised;

@@ -52,10 +52,12 @@ class TDriveList {
   TLowLevelDrive* Get_Drive(const std::string& DrvLetter);
   TLowLevelDrive* Get_Drive(const char* DrvLetter) { return Get_Drive(std::string(DrvLetter)); }
 
-  // The first drive whose Info_Drive_Letter equals DrvLetter, ignoring case.
+  // The first drive that answers to DrvLetter (Is_Called): a disk or volume by its letter,
+  // ignoring case, an image by any name of its file.
   TLowLevelDrive* DriveLetter_To_LLDrive(const std::string& DrvLetter) const;
 
-  // Slot n holds sector 0 of volume n (1..26) when the list has it; slot 0 is unused.
+  // Slot n holds sector 0 of volume n (1..26) when the list has it, after the list's volume
+  // range is loaded; slot 0 is unused.
   std::array<std::unique_ptr<TBootSectorBlock>, 27> Get_Logical_BootSectors();
 
   // Links the volumes of the list with the partitions of its disks that hold them: equal boot
@@ -81,6 +83,8 @@ class TDriveList {
 // The program-wide list shared by virtual images and the boot-sector matching: two floppy
 // units (none on this platform) and 16 disks, and the volumes, none loaded until asked for.
 TDriveList& Shared_Drive_List();
+// The shared list's default ranges, none loaded, added to List.
+void Add_Shared_Defaults(TDriveList& List);
 
 // The default ranges: drive numbers 128 to 143 of the physical disks (the main window's list
 // loads them at once), and volume numbers 1 to 26.

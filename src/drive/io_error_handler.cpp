@@ -1,6 +1,9 @@
 #include "drive/io_error_handler.h"
 
+#include <cerrno>
+
 #include "drive/low_level_drive.h"
+#include "foundation/error_codes.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 
@@ -12,9 +15,15 @@ int32_t Ignore_Key(TCacheError ErrorType, uint16_t ErrorNumber) {
   return static_cast<int32_t>(ErrorType) * 65536 + ErrorNumber;
 }
 
-// "Device gone" (55) and "device I/O error" (1117) count as a data error (23), so one
-// "Ignore All" covers a failing disk whatever the layer below calls it.
+// "Device gone" (55) and "device I/O error" (1117) count as a data error (23), and a device
+// that went away (ENXIO, ENODEV, ENOMEDIUM) as EIO, so one "Ignore All" covers a failing disk
+// whatever the layer below calls it. Codes of the system are folded only with each other.
 uint16_t Ignore_Number(uint16_t ErrorNumber) {
+  if (Is_System_Error_Code(ErrorNumber)) {
+    const int32_t number = Errno_Of(ErrorNumber);
+    return number == ENXIO || number == ENODEV || number == ENOMEDIUM ? System_Error_Code(EIO)
+                                                                      : ErrorNumber;
+  }
   return ErrorNumber == 55 || ErrorNumber == 1117 ? 23 : ErrorNumber;
 }
 

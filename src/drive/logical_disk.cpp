@@ -8,6 +8,7 @@
 #include "drive/bios_drive.h"
 #include "drive/device_io.h"
 #include "drive/part_list.h"
+#include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/text_format.h"
@@ -73,7 +74,7 @@ TLogicalDisk::TLogicalDisk(TBlockDevicePlatform& Platform, const TTaggedValue& I
   }
   if (index == volumes.size()) return;
   fDeviceName = volumes[index];
-  if (!Probe_Geometry(*fPlatform, fDeviceName, Geo, PhysicalBytesPerSector, LogProc, false)) {
+  if (!Probe_Geometry(*fPlatform, fDeviceName, Geo, PhysicalBytesPerSector, LogProc)) {
     fDeviceName.clear();
     return;
   }
@@ -261,8 +262,8 @@ TPartList* TLogicalDisk::Get_Part_List(bool, bool) {
   try {
     uint16_t code = 0;
     if (!Read(0, 1, boot, code))
-      throw ENotifyException(Format("Error %d reading boot sector (sector %d) of drive '%s'",
-                                    {code, 0, Info_Drive_Letter()}) +
+      throw ENotifyException(Format("Error %s reading boot sector (sector %d) of drive '%s'",
+                                    {Error_Number_Text(code), 0, Info_Drive_Letter()}) +
                              " (XR#716)");
     PartList->Add_PartItem(true, false, 0, 0, Total_Sectors(), false, boot, this, No,
                            Info_Drive_Letter(), Info_Drive_Letter(), "");
@@ -355,6 +356,10 @@ std::string TLogicalDisk::Info_Drive_Typ() const {
     default:
       return "Unknown";
   }
+}
+
+std::string TLogicalDisk::Info_Device_Path() const {
+  return fDeviceName.empty() ? std::string() : fPlatform->Device_Path(fDeviceName);
 }
 
 std::string TLogicalDisk::Info_Drive_Letter_Virtual() const {

@@ -52,6 +52,7 @@ class TLogicalDisk : public TLowLevelDrive {
   int64_t Total_Sectors() const override { return Geo.Secs; }
   std::string Info_Drive_Typ() const override;
   std::string Info_Drive_Letter_Virtual() const override;
+  std::string Info_Device_Path() const override;
   std::string Info_For_Treeview() const override;
   std::string Info() const override;
   void Info_Details_QVX_Table(TDetailTable& A) override;

@@ -73,8 +73,11 @@ class TLowLevelDrive {
   // False unless this is an LLCl (or descendant); then ANo must be an integer (ENotifyException
   // XR#1140 otherwise) and is compared with No.
   virtual bool IsEqualTo(const TTaggedValue& ANo, const TDriveClass& LLCl) const;
-  // Both drives exist and name the same drive letter, ignoring case.
+  // Both drives exist and Drv answers to this drive's letter (Is_Called).
   virtual bool IsSameDrive(const TLowLevelDrive* Drv) const;
+  // The drive answers to DrvLetter: its Info_Drive_Letter, ignoring case; an image answers to
+  // any name of its file.
+  virtual bool Is_Called(const std::string& DrvLetter) const;
   virtual void Update();
   virtual bool Is_Open() const;
   // The raw transfer; Buf holds Count * 512 bytes. Callers outside the drive classes use Read.
@@ -146,6 +149,8 @@ class TLowLevelDrive {
   virtual std::string Info_Drive_Letter_Ex() const;
   virtual std::string Info_Drive_Letter_Exx() const;
   virtual std::string Info_Drive_Letter_Without_Colon() const;
+  // The device file a drive of this machine reads ("/dev/sda"); empty for other drives.
+  virtual std::string Info_Device_Path() const { return {}; }
   virtual std::string Info_For_Treeview() const;
   virtual std::string Info_For_Treeview_Exx() const;
   virtual std::string Info() const;

@@ -7,10 +7,11 @@
 #include "drive/low_level_drive.h"
 #include "drive/part_list.h"
 #include "drive/partition_types.h"
-#include "engine/little_endian.h"
+#include "foundation/error_codes.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/little_endian.h"
 #include "foundation/messages.h"
 #include "foundation/text_format.h"
 
@@ -94,8 +95,8 @@ void TPartitionTableParser::Parse_Table(int64_t TableSector, int64_t Path, const
   if (table == nullptr) {
     uint16_t code = 0;
     if (!Read_Sector(TableSector * fMultiplier, buffer, code))
-      throw ENotifyException(Format("Error %d reading partition table (sector %d) of drive %s",
-                                    {code, TableSector, Drive_Name()}) +
+      throw ENotifyException(Format("Error %s reading partition table (sector %d) of drive %s",
+                                    {Error_Number_Text(code), TableSector, Drive_Name()}) +
                              " (XR#2972)");
     table = buffer.data();
   }
@@ -166,8 +167,8 @@ void TPartitionTableParser::Parse_Entry(const TMbrEntry& Entry, int Index, int64
   if (add) {
     uint16_t code = 0;
     if (!Read_Sector(start * fMultiplier, boot, code))
-      throw ENotifyException(Format("Error %d reading boot sector (sector %d) on drive %s",
-                                    {code, start, "\r\n" + Drive_Name()}) +
+      throw ENotifyException(Format("Error %s reading boot sector (sector %d) on drive %s",
+                                    {Error_Number_Text(code), start, "\r\n" + Drive_Name()}) +
                              " (XR#2926)");
     const bool as_listed = !fFlattened || Path == 0;
     const int64_t sectors = static_cast<int64_t>(Entry.Count) * fMultiplier;

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/little_endian.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/little_endian.h"
 
 namespace quarvel {
 

@@ -4,7 +4,7 @@
 
 #include "engine/dir_entry_rating.h"
 #include "engine/file_signatures.h"
-#include "engine/little_endian.h"
+#include "foundation/little_endian.h"
 
 namespace quarvel {
 

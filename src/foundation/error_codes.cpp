@@ -64,17 +64,36 @@ std::string System_Error_Message(int32_t code) {
   return text;
 }
 
+uint16_t System_Error_Code(int32_t Errno) {
+  if (Errno <= 0 || Errno >= kSystemErrorSpan) return 0xFFFF;
+  return static_cast<uint16_t>(kSystemErrorBase + Errno);
+}
+
+bool Is_System_Error_Code(uint16_t Code) {
+  return Code > kSystemErrorBase && Code < kSystemErrorBase + kSystemErrorSpan;
+}
+
+int32_t Errno_Of(uint16_t Code) {
+  return Is_System_Error_Code(Code) ? Code - kSystemErrorBase : 0;
+}
+
+std::string System_Error_Text(int32_t Errno) {
+  std::string text = System_Error_Message(Errno);
+  if (text.empty()) text = "Unknown error";
+  return text + " (errno " + std::to_string(Errno) + ")";
+}
+
+std::string Error_Number_Text(uint16_t Code) {
+  if (!Is_System_Error_Code(Code)) return std::to_string(Code);
+  const std::string text = System_Error_Message(Errno_Of(Code));
+  return std::to_string(Errno_Of(Code)) + " (" + (text.empty() ? "Unknown error" : text) + ")";
+}
+
 std::string Error_Code_Text(uint16_t code) {
-  std::string text;
-  for (const auto& entry : kCodeTexts) {
-    if (entry.code == code) {
-      text = entry.text;
-      break;
-    }
-  }
-  if (text.empty()) text = System_Error_Message(code);
-  if (!text.empty()) text += " (" + std::to_string(code) + ")";
-  return text;
+  if (Is_System_Error_Code(code)) return System_Error_Text(Errno_Of(code));
+  for (const auto& entry : kCodeTexts)
+    if (entry.code == code) return std::string(entry.text) + " (" + std::to_string(code) + ")";
+  return {};
 }
 
 void Raise_IO_Error_Code(int32_t code) {

@@ -254,8 +254,8 @@ int Handle_Error(const std::exception& e, const std::string& info, TMsgDlgButton
       if (own && std::string(own->ClassName()) == "EOSError") {
         detail = Format("Win32 Error: %x", {static_cast<const EOSError*>(own)->ErrorCode});
       } else if (own && std::string(own->ClassName()) == "EInOutError") {
-        detail =
-            Error_Code_Text(static_cast<uint16_t>(static_cast<const EInOutError*>(own)->ErrorCode));
+        // Its number is the system's (Raise_IO_Error_Code), never one of the program's codes.
+        detail = System_Error_Text(static_cast<const EInOutError*>(own)->ErrorCode);
       }
       const std::string text = detail.empty() ? msg : msg + kCrLf + detail;
       static const std::vector<std::string> kNoStack;

@@ -16,15 +16,6 @@ bool Fits_Slot(int64_t value) {
   return value >= 0 && value < TList64::kFirstHandle;
 }
 
-// Resizes to exactly new_size entries (new ones zero) with one allocation of that size.
-void Resize_Exact(std::vector<int64_t>& values, size_t new_size) {
-  std::vector<int64_t> resized;
-  resized.reserve(new_size);
-  resized.assign(values.begin(), values.begin() + std::min(values.size(), new_size));
-  resized.resize(new_size);
-  values.swap(resized);
-}
-
 }  // namespace
 
 void TList64::Set_Arr64(std::vector<int64_t> Entries, int32_t Count) {
@@ -33,6 +24,8 @@ void TList64::Set_Arr64(std::vector<int64_t> Entries, int32_t Count) {
           static_cast<int64_t>(Entries.size()));
   if (Count < 0 || static_cast<size_t>(Count) > Entries.size())
     Error("TList64.Set_Arr64: Arr64Count out of range (%d)", Count);
+  fArr64Capacity = static_cast<int32_t>(Entries.size());
+  Entries.resize(static_cast<size_t>(Count));
   fArr64 = std::move(Entries);
   fArr64Count = Count;
 }
@@ -48,21 +41,17 @@ void TList64::LoadFromStream(TByteStream& Stream) {
     count = Read_Int32(Stream);
     if (count < 0 || count > capacity)
       throw EReadError(Format("TList64.LoadFromStream: Invalid Arr64Count (%d)", {count}));
-    if (capacity - count > List_Growth_Step(count))
-      throw EReadError(
-          Format("TList64.LoadFromStream: Arr64Capacity %d is out of proportion to Arr64Count %d",
-                 {capacity, count}));
     const int64_t remaining = Stream.Remaining();
     if (remaining >= 0 && static_cast<int64_t>(count) * 8 > remaining)
       throw EReadError(
           Format("TList64.LoadFromStream: Arr64Count %d exceeds the %d bytes left in the stream",
                  {count, remaining}));
     entries = Read_Int64_Array(Stream, static_cast<size_t>(count));
-    Resize_Exact(entries, static_cast<size_t>(capacity));
   }
   Adopt_Slots(std::move(slots));
   fArr64 = std::move(entries);
   fArr64Count = count;
+  fArr64Capacity = capacity;
   fSorted = false;
 }
 
@@ -85,6 +74,7 @@ void TList64::Clear() {
   TList2::Clear();
   fArr64 = {};
   fArr64Count = 0;
+  fArr64Capacity = 0;
 }
 
 int64_t TList64::GetInt64(int Index) const {
@@ -135,12 +125,13 @@ void TList64::GrowArr64() {
   const int64_t wanted =
       std::min<int64_t>(static_cast<int64_t>(capacity) + List_Growth_Step(capacity), kMaxArr64);
   if (wanted == capacity) Error("TList64.GrowArr64: Int64 side array full (%d)", capacity);
-  Resize_Exact(fArr64, static_cast<size_t>(wanted));
+  fArr64.reserve(static_cast<size_t>(wanted));
+  fArr64Capacity = static_cast<int32_t>(wanted);
 }
 
 int TList64::AddToArr64(int64_t Item) {
   if (fArr64Count == Arr64Capacity()) GrowArr64();
-  fArr64[static_cast<size_t>(fArr64Count)] = Item;
+  fArr64.push_back(Item);
   return fArr64Count++;
 }
 
@@ -175,6 +166,7 @@ void TList64::Take_Contents(TList64& From) noexcept {
   Swap_Slots(From);
   fArr64.swap(From.fArr64);
   std::swap(fArr64Count, From.fArr64Count);
+  std::swap(fArr64Capacity, From.fArr64Capacity);
   fSorted = From.fSorted;
 }
 
@@ -193,6 +185,7 @@ std::unique_ptr<TList64> TList64::GetClone() const {
   clone->TList2::AppendFrom(*this);
   clone->fArr64 = fArr64;
   clone->fArr64Count = fArr64Count;
+  clone->fArr64Capacity = fArr64Capacity;
   clone->fSorted = fSorted;
   return clone;
 }

@@ -43,17 +43,18 @@ class TList64 : public TList2 {
   std::string Name;
   bool fSorted = false;
 
+  // The side-array entries in use (Arr64Count of them).
   const std::vector<int64_t>& Arr64() const { return fArr64; }
-  int32_t Arr64Capacity() const { return static_cast<int32_t>(fArr64.size()); }
+  int32_t Arr64Capacity() const { return fArr64Capacity; }
   int32_t Arr64Count() const { return fArr64Count; }
   // Replaces the side array: Entries.size() becomes the capacity, the first Count are used.
   void Set_Arr64(std::vector<int64_t> Entries, int32_t Count);
 
   // Stream form: the TList2 form (slots, handles included), then signed 32-bit Arr64Capacity;
   // if above 0, signed 32-bit Arr64Count and that many 8-byte values. Name and fSorted are not
-  // stored; loading clears fSorted. An Arr64Capacity beyond one growth step over Arr64Count is
-  // not something a list writes and is rejected, so a corrupt header cannot allocate more than
-  // the stream itself holds.
+  // stored; loading clears fSorted. The capacity is kept as a number only: whatever it says
+  // (GrowArr64 may have raised it any number of times), loading allocates no more than the
+  // entries the stream holds.
   void LoadFromStream(TByteStream& Stream) override;
   void SaveToStream(TByteStream& Stream) const override;
   static std::unique_ptr<TList64> CreateFromStream(TByteStream& Stream);
@@ -67,7 +68,7 @@ class TList64 : public TList2 {
   int Add(int64_t Item);
   // Appends all of Arr; returns the index of the last value appended, -1 when Arr is empty.
   int Add(std::span<const int64_t> Arr);
-  // Adds entries to the side array by the growth rule; new entries are zero.
+  // Raises the side array's capacity by the growth rule.
   void GrowArr64();
   // Stores Item in the next side-array entry and returns that entry's index.
   int AddToArr64(int64_t Item);
@@ -117,12 +118,14 @@ class TList64 : public TList2 {
     fArr64 = std::move(From.fArr64);
     From.fArr64.clear();
     fArr64Count = std::exchange(From.fArr64Count, 0);
+    fArr64Capacity = std::exchange(From.fArr64Capacity, 0);
   }
   void Require_Sorted(const char* Caller, int Line) const;
 
-  // Side array; size() is Arr64Capacity, the first fArr64Count entries are in use.
+  // Side array: the fArr64Count entries in use, room for fArr64Capacity.
   std::vector<int64_t> fArr64;
   int32_t fArr64Count = 0;
+  int32_t fArr64Capacity = 0;
 };
 
 }  // namespace quarvel

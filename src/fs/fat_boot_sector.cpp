@@ -1,6 +1,6 @@
 #include "fs/fat_boot_sector.h"
 
-#include "engine/little_endian.h"
+#include "foundation/little_endian.h"
 
 namespace quarvel {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "drive/drive_class.h"
 #include "drive/drive_list.h"
 #include "drive/low_level_drive.h"
 #include "fs/fat_boot_sector.h"
@@ -35,14 +36,20 @@ std::unique_ptr<TVolumeDescs> Retrieve_Boot_Sectors(TLowLevelDrive& Drive,
   const bool match_letters = Drive.DriveKind() == 0 || Drive.DriveKind() == 1;
   std::array<std::unique_ptr<TBootSectorBlock>, 27> letters;
   if (match_letters) letters = SharedList.Get_Logical_BootSectors();
+  const TDriveClassDesc* volume_class = Drive_Class(dcLogicalDisk);
   for (int i = 0; i < BootSectors->Count(); ++i) {
     try {
       auto desc = std::make_unique<TVolumeDesc>(&Drive, BootSectors->GetInt64(i));
       if (match_letters) {
         for (size_t n = 1; n <= 26 && desc->DriveLetter.empty(); ++n) {
-          if (letters[n] && std::memcmp(letters[n]->data(), desc->OriginalBootSector.data(),
-                                        desc->OriginalBootSector.size()) == 0)
-            desc->DriveLetter = std::string(1, static_cast<char>('A' + n - 1)) + ":";
+          if (!letters[n] || std::memcmp(letters[n]->data(), desc->OriginalBootSector.data(),
+                                         desc->OriginalBootSector.size()) != 0)
+            continue;
+          // The volume's own name: its kernel name ("sda1:") here, where volumes have no
+          // letters.
+          const TLowLevelDrive* volume =
+              SharedList.Get_Drive(TTaggedValue(static_cast<int64_t>(n)), volume_class);
+          if (volume != nullptr) desc->DriveLetter = volume->Info_Drive_Letter();
         }
       }
       if (desc->DriveLetter.empty()) desc->DriveLetter = "?:";

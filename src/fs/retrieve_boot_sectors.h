@@ -18,7 +18,8 @@ class TLowLevelDrive;
 // opened directly, or a volume image), that sector stands for the list.
 //
 // On a physical disk or a logical volume, a description whose boot sector equals sector 0 of
-// one of SharedList's logical volumes gets that volume's letter; all others get "?:".
+// one of SharedList's logical volumes (loaded here on first use) gets that volume's name, its
+// Info_Drive_Letter ("sda1:" for a volume of this machine); all others get "?:".
 //
 // Returns nullptr only for an absent list when sector 0 is no boot sector either: the caller
 // then keeps the descriptions it has. An empty list gives an empty set of descriptions, so a

@@ -1,6 +1,5 @@
 #include "image/big_file_stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,54 +18,6 @@ namespace {
 
 constexpr int64_t kMaxSegmentIndex = std::numeric_limits<int32_t>::max();
 
-// Opens an existing file as Mode's access part says and never creates one. Only regular files
-// are images: a folder would fail on every read, and a pipe could block the open forever,
-// which O_NONBLOCK prevents until the type is known.
-int Open_File(const std::string& name, uint16_t mode, int& error) {
-  int flags;
-  switch (Mode_Access(mode)) {
-    case fmOpenRead:
-      flags = O_RDONLY;
-      break;
-    case fmOpenWrite:
-      flags = O_WRONLY;
-      break;
-    case fmOpenReadWrite:
-      flags = O_RDWR;
-      break;
-    default:
-      error = EINVAL;
-      return -1;
-  }
-  const int h = open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (h < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st;
-  if (fstat(h, &st) != 0) {
-    error = errno;
-    close(h);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
-    close(h);
-    return -1;
-  }
-  fcntl(h, F_SETFL, fcntl(h, F_GETFL) & ~O_NONBLOCK);
-  return h;
-}
-
-// Makes a new, empty file (an existing one of that name is emptied); true on success.
-bool Create_File(const std::string& name) {
-  const int h =
-      open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (h < 0) return false;
-  close(h);
-  return true;
-}
-
 [[noreturn]] void Raise_Open_Error(const std::string& name, int error) {
   throw EFOpenErrorCode(Format("Cannot open file %s. %s.", {name, System_Error_Message(error)}),
                         error);
@@ -80,11 +31,11 @@ bool Create_File(const std::string& name) {
 
 TBigFileStream::TBigFileStream(const std::string& FileName, uint16_t AMode, int64_t ASegmentSize,
                                int64_t AnExpectedSize)
-    : fSegmentSize(ASegmentSize), Mode(AMode) {
+    : TSegmentedStream(AMode, ASegmentSize) {
   Assert(ASegmentSize > 0, "TBigFileStream: segment size must be positive", "big_file_stream",
          __LINE__);
   if (AMode == fmCreate)
-    Create_New(FileName, AnExpectedSize);
+    Create_First_Segment(FileName, AnExpectedSize);
   else
     Open_Existing(FileName, ASegmentSize);
 }
@@ -95,7 +46,7 @@ void TBigFileStream::Open_Existing(const std::string& FileName, int64_t ASegment
   fReadOnly = Mode_Access(Mode) == fmOpenRead;
 
   int error = 0;
-  int h = Open_File(FileName, Mode, error);
+  int h = Open_Segment_File(FileName, Mode, error);
   if (h < 0) Raise_Open_Error(FileName, error);
   const int64_t s0 = Handle_File_Size(h);
   close(h);
@@ -110,7 +61,7 @@ void TBigFileStream::Open_Existing(const std::string& FileName, int64_t ASegment
       bool found = true;
       while (found && !File_Exists(name)) found = Ask_Select_Segment(name);
       if (!found) break;
-      h = Open_File(name, Mode, error);
+      h = Open_Segment_File(name, Mode, error);
       if (h < 0) Raise_Open_Error(name, error);
       const int64_t size = Handle_File_Size(h);
       close(h);
@@ -127,19 +78,6 @@ void TBigFileStream::Open_Existing(const std::string& FileName, int64_t ASegment
   fPos64 = 0;
 }
 
-void TBigFileStream::Create_New(const std::string& FileName, int64_t AnExpectedSize) {
-  std::string name = FileName;
-  if (!Ensure_Directory(Extract_File_Path(name))) Raise_Silent_Abort();
-  if (!Check_Free_Space(name, std::min(AnExpectedSize, fSegmentSize))) Raise_Silent_Abort();
-  if (!Create_File(name)) throw EFCreateError(Format("Cannot create file %s", {name}));
-  fFileNames.assign(1, name);
-  FHandle.assign(1, -1);
-  fSize64 = 0;
-  fPos64 = 0;
-  Mode = fmOpenReadWrite;
-  fReadOnly = false;
-}
-
 TBigFileStream::~TBigFileStream() {
   try {
     Cache_Flush();
@@ -151,21 +89,13 @@ TBigFileStream::~TBigFileStream() {
   fFileNames.clear();
 }
 
-void TBigFileStream::Close_Handles() {
-  for (int& h : FHandle) {
-    if (h != -1) close(h);
-    h = -1;
-  }
-  FHandle.clear();
-}
-
 int TBigFileStream::Segment_Handle(int32_t n, char Access) {
   const auto count = static_cast<int32_t>(fFileNames.size());
   if (Access == 'w' && !fReadOnly && n >= count) Prepare_Segments(n);
   if (n < 0 || n >= static_cast<int32_t>(fFileNames.size())) return -1;
   if (FHandle[n] == -1) {
     int error = 0;
-    FHandle[n] = Open_File(fFileNames[n], Mode, error);
+    FHandle[n] = Open_Segment_File(fFileNames[n], Mode, error);
   }
   return FHandle[n];
 }
@@ -177,14 +107,14 @@ void TBigFileStream::Prepare_Segments(int32_t n) {
   for (int32_t i = first; i <= n; ++i) {
     if (i >= static_cast<int32_t>(fFileNames.size())) {
       std::string name = Segment_File_Name(fFileNames[i - 1], i);
-      if (!Check_Free_Space(name, fSegmentSize) || !Create_File(name))
+      if (!Check_Free_Space(name, fSegmentSize) || !Create_Segment_File(name))
         throw EFCreateError(Format("Cannot create file %s", {name}));
       fFileNames.push_back(name);
       FHandle.push_back(-1);
     }
     if (FHandle[i] == -1) {
       int error = 0;
-      FHandle[i] = Open_File(fFileNames[i], Mode, error);
+      FHandle[i] = Open_Segment_File(fFileNames[i], Mode, error);
       if (FHandle[i] == -1)
         throw EFOpenErrorCode(Format("Cannot open file %s", {fFileNames[i]}), error);
     }
@@ -331,38 +261,8 @@ void TBigFileStream::SetSize64(int64_t NewSize) {
   fSize64 = NewSize;
 }
 
-std::string TBigFileStream::GetSegmentName(int32_t Index) {
-  if (Index < 0 || Index >= static_cast<int32_t>(fFileNames.size())) return {};
-  return fFileNames[Index];
-}
-
-int64_t TBigFileStream::GetSegmentSize(int32_t Index) {
-  const auto count = static_cast<int32_t>(fFileNames.size());
-  if (Index < 0 || Index >= count) return 0;
-  if (count == 1) return Size64();
-  if (Index < count - 1) return fSegmentSize;
-  return std::max<int64_t>(0, Size64() - (count - 1) * fSegmentSize);
-}
-
-std::string TBigFileStream::Current_Segment_Name() {
-  const int64_t segment = fPos64 / fSegmentSize;
-  if (segment >= static_cast<int64_t>(fFileNames.size())) return {};
-  return fFileNames[static_cast<size_t>(segment)];
-}
-
 std::string TBigFileStream::Info() {
-  const std::string name = GetSegmentName(0);
-  return name.empty() ? std::string("TBigFileStream - no name assigned") : name;
-}
-
-int32_t TBigFileStream::Segment_Count() {
-  return static_cast<int32_t>(fFileNames.size());
-}
-
-std::string TBigFileStream::Handle_Name(int h) const {
-  for (size_t i = 0; i < FHandle.size(); ++i)
-    if (FHandle[i] == h) return fFileNames[i];
-  return {};
+  return Name_Or("TBigFileStream - no name assigned");
 }
 
 }  // namespace quarvel

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
-#include "image/stream64.h"
+#include "image/segmented_stream.h"
 
 namespace quarvel {
 
@@ -27,7 +27,7 @@ class EFOpenErrorCode : public EFOpenError {
   int32_t ErrorCode;
 };
 
-class TBigFileStream : public TStream64 {
+class TBigFileStream : public TSegmentedStream {
  public:
   static constexpr int32_t kWriteCacheSize = 32768;
 
@@ -43,14 +43,8 @@ class TBigFileStream : public TStream64 {
   // At most kWriteCacheSize bytes per call; 0 on a read-only stream.
   int32_t Write(const void* Buffer, int32_t Count) override;
   void SetSize64(int64_t NewSize) override;
-  std::string GetSegmentName(int32_t Index) override;
-  int64_t GetSegmentSize(int32_t Index) override;
   std::string Info() override;
-  int32_t Segment_Count() override;
   void Flush() override;
-
-  // Name of the segment that holds the position, "" beyond the last segment.
-  std::string Current_Segment_Name();
 
   // The handle of segment n, opened on first use; -1 when there is no such segment or it
   // cannot be opened. Access 'w' first creates and pads the segments up to n.
@@ -63,14 +57,7 @@ class TBigFileStream : public TStream64 {
   // short write without one gives false. The cache is empty afterwards either way.
   bool Cache_Flush();
 
-  int64_t Segment_Size() const { return fSegmentSize; }
-  uint16_t Open_Mode() const { return Mode; }
-
  protected:
-  std::vector<int> FHandle;
-  std::vector<std::string> fFileNames;
-  int64_t fSegmentSize;
-  uint16_t Mode;
   std::unique_ptr<uint8_t[]> WC;
   int WC_h = -1;
   int64_t WC_o = 0;
@@ -78,10 +65,6 @@ class TBigFileStream : public TStream64 {
 
  private:
   void Open_Existing(const std::string& FileName, int64_t ASegmentSize);
-  void Create_New(const std::string& FileName, int64_t AnExpectedSize);
-  void Close_Handles();
-  // Name of the segment whose handle is h, for messages.
-  std::string Handle_Name(int h) const;
 };
 
 }  // namespace quarvel

@@ -1,7 +1,6 @@
 #include "image/custom_image_drive.h"
 
-#include <strings.h>
-
+#include "foundation/file_identity.h"
 #include "foundation/format.h"
 #include "foundation/notify.h"
 #include "foundation/text_format.h"
@@ -15,7 +14,12 @@ bool TCustomImageDrive::IsEqualTo(const TTaggedValue& ANo, const TDriveClass& LL
   if (!LLCl.Is_Instance(*this)) return false;
   const auto* name = std::get_if<std::string>(&ANo);
   if (!name) Raise_Notify("Unknown type in TCustomImageDrive.IsEqualTo (XR#204)");
-  return strcasecmp(name->c_str(), FileName.c_str()) == 0 && name->size() == FileName.size();
+  return Same_File(*name, FileName);
+}
+
+bool TCustomImageDrive::Is_Called(const std::string& DrvLetter) const {
+  if (Same_File(DrvLetter, FileName)) return true;
+  return DrvLetter.ends_with(':') && Same_File(DrvLetter.substr(0, DrvLetter.size() - 1), FileName);
 }
 
 std::string TCustomImageDrive::Info_For_Treeview() const {

@@ -13,9 +13,12 @@ class TCustomImageDrive : public TLowLevelDrive {
   // Created closed; the class that reads the file opens it.
   explicit TCustomImageDrive(const std::string& AFileName, LogMsgProc ALogProc = {});
 
-  // An image of class LLCl whose file name equals ANo's text, ignoring case; ANo must be a text
-  // (ENotifyException XR#204 otherwise).
+  // An image of class LLCl whose file is the one ANo's text names (Same_File: letter case
+  // matters, another spelling of the same file does not); ANo must be a text (ENotifyException
+  // XR#204 otherwise).
   bool IsEqualTo(const TTaggedValue& ANo, const TDriveClass& LLCl) const override;
+  // DrvLetter names the image's file, with or without the colon of Info_Drive_Letter.
+  bool Is_Called(const std::string& DrvLetter) const override;
   std::string Info_Drive_Letter_Virtual() const override { return FileName + ":"; }
   std::string Info_Drive_Letter_Ex() const override { return FileName; }
   std::string Info_For_Treeview() const override;

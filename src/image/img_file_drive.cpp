@@ -11,6 +11,8 @@
 #include "image/big_file_stream.h"
 #include "image/image_settings.h"
 #include "image/image_stream_factory.h"
+#include "image/lz4_stream.h"
+#include "image/squeezed_stream.h"
 
 namespace quarvel {
 
@@ -21,8 +23,10 @@ constexpr uint16_t kSeekError = 25;
 constexpr uint16_t kWriteError = 29;
 constexpr uint16_t kReadError = 30;
 
-// Stream transfers count in 32 bits: move large runs in pieces.
-constexpr int64_t kMaxStep = 1 << 30;
+// Stream transfers count in 32 bits: move large runs in pieces. Writes go in the pieces every
+// stream accepts in one call.
+constexpr int64_t kMaxReadStep = 1 << 30;
+constexpr int64_t kMaxWriteStep = 32768;
 
 // The operating-system error number an exception carries, 0 when it carries none.
 int32_t Error_Number_Of(const std::exception& e) {
@@ -141,7 +145,8 @@ bool TImgFileDrive::Transfer(int64_t LBA, int32_t Count, uint8_t* ReadBuf, const
         std::min<int64_t>(Count, std::max<int64_t>(0, Geo.Secs - LBA)) * kDriveSectorSize;
     int64_t done = 0;
     while (done < inside) {
-      const auto step = static_cast<int32_t>(std::min(kMaxStep, inside - done));
+      const auto step =
+          static_cast<int32_t>(std::min(ReadBuf ? kMaxReadStep : kMaxWriteStep, inside - done));
       const int32_t moved =
           ReadBuf ? Stream->Read(ReadBuf + done, step) : Stream->Write(WriteBuf + done, step);
       if (moved <= 0) break;
@@ -157,8 +162,12 @@ bool TImgFileDrive::Transfer(int64_t LBA, int32_t Count, uint8_t* ReadBuf, const
   } catch (const EAbort&) {
     throw;  // the user ended the operation
   } catch (const std::exception& e) {
+    // A damaged compressed image says here what is wrong with it; the read fails like an
+    // unreadable sector.
+    Log(Format("%s of sector %d on '%s' failed: %s",
+               {ReadBuf ? "Read" : "Write", static_cast<long long>(LBA), FileName, e.what()}));
     const int32_t number = Error_Number_Of(e);
-    if (number != 0) ErrCode = static_cast<uint16_t>(number);
+    if (number != 0) ErrCode = System_Error_Code(number);
     return false;
   }
 }
@@ -189,7 +198,21 @@ void TImgFileDrive::Info_Details_QVX_Table(TDetailTable& A) {
   Add_Table_Row(A, {"Multi:", Multi ? "True" : "False"});
   if (!Stream) return;
   Add_Table_Row(A, {"Open mode:", Stream->ReadOnly() ? "read-only" : "read-write"});
-  Add_Table_Row(A, {"Compressed:", "False"});
+  auto* squeezed = dynamic_cast<TSqueezedStream*>(Stream.get());
+  Add_Table_Row(A, {"Compressed:", squeezed ? "True" : "False"});
+  if (squeezed) {
+    Add_Table_Row(A, {"Compression engine:", Int_To_Str(squeezed->Get_CompressionEngine())});
+    if (squeezed->Get_CompressionEngine() != 0)
+      Add_Table_Row(A, {"Compression details:",
+                        Int_To_Str(squeezed->Get_ChunkCount()) + " chunks, " +
+                            Int_To_Str(squeezed->Get_SparseChunks()) + " sparse, " +
+                            Int_To_Str(squeezed->Get_CompressedChunks()) + " compressed"});
+  }
+  if (auto* lz4 = dynamic_cast<TLZ4Stream*>(Stream.get())) {
+    Add_Table_Row(A, {"LZ4Info:", lz4->Info()});
+    Add_Table_Row(A, {"SegmentCount:", Int_To_Str(lz4->Segment_Count())});
+    Add_Table_Row(A, {"SegmentSize:", Format_Count(lz4->GetSegmentSize(0))});
+  }
   if (!Multi) return;
   const int32_t count = Stream->Segment_Count();
   Add_Table_Row(A, {"Segments:", Int_To_Str(count)});
@@ -207,6 +230,10 @@ void TImgFileDrive::Info_Details_QVX_Table(TDetailTable& A) {
     if (i == count - 1) value += "</tab>";
     Add_Table_Row(A, {label, value});
   }
+}
+
+std::string TImgFileDrive::Inherent_Extension() const {
+  return dynamic_cast<const TSqueezedStream*>(Stream.get()) ? "IMC" : "IMG";
 }
 
 bool Check_Drive_Has_Sectors(const TLowLevelDrive& Drive) {

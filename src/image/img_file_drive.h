@@ -31,7 +31,8 @@ class TImgFileDrive : public TCustomImageDrive {
   std::string Info_Drive_Typ() const override { return "Image file"; }
   void Info_Details_QVX_Table(TDetailTable& A) override;
   std::string Info_Error_Code(uint16_t ErrCode) const override;
-  std::string Inherent_Extension() const override { return "IMG"; }
+  // "IMC" for a chunked compressed image, "IMG" otherwise.
+  std::string Inherent_Extension() const override;
   const char* ClassName() const override { return "TImgFileDrive"; }
   // The image file and, for a split image, every fragment the stream found.
   std::vector<std::string> Source_Files() const override;

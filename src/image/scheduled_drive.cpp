@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "drive/drive_class.h"
 #include "drive/drive_list.h"
 #include "foundation/error_codes.h"
 #include "foundation/error_handler.h"
@@ -295,17 +294,6 @@ std::string TScheduledDrive::Info_Error_Code(uint16_t ErrCode) const {
   if (Schedule.LastLLDrive) return Schedule.LastLLDrive->Info_Error_Code(ErrCode);
   const std::string text = Error_Code_Text(ErrCode);
   return text.empty() ? TCustomImageDrive::Info_Error_Code(ErrCode) : text;
-}
-
-void Register_Scheduled_Drive_Class() {
-  Set_Drive_Class_Test(dcScheduledDrive, Drive_Class_Of<TScheduledDrive>);
-  Set_Drive_Class_Creator(
-      dcScheduledDrive,
-      [](const TTaggedValue& Id, const LogMsgProc& Log) -> std::unique_ptr<TLowLevelDrive> {
-        const auto* name = std::get_if<std::string>(&Id);
-        if (!name) return nullptr;
-        return std::make_unique<TScheduledDrive>(*name, Log);
-      });
 }
 
 }  // namespace quarvel

@@ -81,7 +81,4 @@ class TScheduledDrive : public TCustomImageDrive {
 // naming Element for anything else.
 void Apply_Range(const std::string& Range, int64_t& From, int64_t& To, const std::string& Element);
 
-// Lets drive lists create virtual image drives (the drive layer knows no image classes).
-void Register_Scheduled_Drive_Class();
-
 }  // namespace quarvel

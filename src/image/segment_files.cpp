@@ -1,8 +1,11 @@
 #include "image/segment_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
+#include "image/stream64.h"
 
 namespace quarvel {
 
@@ -173,6 +177,54 @@ bool Ask_Save_Segment_Name(std::string& FileName) {
 
 bool Ask_Select_Segment(std::string& FileName) {
   return Ask_Segment(FileName, false);
+}
+
+// Opens an existing file as Mode's access part says and never creates one. Only regular files
+// are images: a folder would fail on every read, and a pipe could block the open forever,
+// which O_NONBLOCK prevents until the type is known.
+int Open_Segment_File(const std::string& name, uint16_t mode, int& error) {
+  int flags;
+  switch (Mode_Access(mode)) {
+    case fmOpenRead:
+      flags = O_RDONLY;
+      break;
+    case fmOpenWrite:
+      flags = O_WRONLY;
+      break;
+    case fmOpenReadWrite:
+      flags = O_RDWR;
+      break;
+    default:
+      error = EINVAL;
+      return -1;
+  }
+  const int h = open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (h < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(h, &st) != 0) {
+    error = errno;
+    close(h);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    close(h);
+    return -1;
+  }
+  fcntl(h, F_SETFL, fcntl(h, F_GETFL) & ~O_NONBLOCK);
+  return h;
+}
+
+// Makes a new, empty file (an existing one of that name is emptied); true on success.
+bool Create_Segment_File(const std::string& name) {
+  const int h =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (h < 0) return false;
+  close(h);
+  return true;
 }
 
 int64_t Handle_File_Size(int h) {

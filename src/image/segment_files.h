@@ -38,6 +38,12 @@ bool Check_Free_Space(std::string& FileName, int64_t Needed);
 bool Ask_Save_Segment_Name(std::string& FileName);
 bool Ask_Select_Segment(std::string& FileName);
 
+// Opens an existing regular file with the access part of Mode (see stream64.h) and never
+// creates one; -1 with the system's error number in error otherwise.
+int Open_Segment_File(const std::string& name, uint16_t mode, int& error);
+// Makes a new, empty file (an existing one of that name is emptied); true on success.
+bool Create_Segment_File(const std::string& name);
+
 // Size of an open file, 0 when it cannot be read.
 int64_t Handle_File_Size(int h);
 

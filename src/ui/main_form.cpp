@@ -33,7 +33,6 @@
 #include "foundation/user_interaction.h"
 #include "fs/volume_descs.h"
 #include "image/image_settings.h"
-#include "image/scheduled_drive.h"
 #include "ui/application_exception.h"
 #include "ui/elided_label.h"
 #include "ui/hint_window.h"
@@ -71,8 +70,6 @@ QAction* Tmainform::Action(const char* Name) const {
 
 Tmainform::Tmainform(std::vector<std::string> Args, QWidget* parent)
     : QMainWindow(parent), fCommandLine(Parse_Main_Command_Line(std::move(Args))) {
-  // Before any drive list is asked for an image: .vim names then open as virtual images.
-  Register_Scheduled_Drive_Class();
   FormCreate();
 }
 

@@ -40,7 +40,14 @@ bool Is_Image_Kind(int Kind) {
 }
 
 std::string Drive_Item_Text(const TLowLevelDrive& Drive) {
-  return Format("%s (%s %s)", {Drive.Info_Drive_Letter(), Drive.Info_Drive_Typ(), Drive.Info_GB()});
+  // A disk goes by the DISKn name every command accepts, with its drive number beside it.
+  const std::string letter = Drive.Info_Drive_Letter();
+  const std::string name = Drive.Info_Drive_Letter_Exx();
+  const std::string names =
+      name == letter ? letter : name + " " + Drive.Info_Drive_Letter_Without_Colon();
+  std::string text = Format("%s (%s %s)", {names, Drive.Info_Drive_Typ(), Drive.Info_GB()});
+  if (const std::string path = Drive.Info_Device_Path(); !path.empty()) text += " " + path;
+  return text;
 }
 
 Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
@@ -122,16 +129,12 @@ void Tf_select_drive::Fill_Drive_List(TDriveList* DList, TLowLevelDrive* Drive) 
   fUnreadable->setText(QString::fromStdString(unreadable));
   fUnreadable->setVisible(!unreadable.empty());
   if (DList == nullptr) return;
-  const QString wanted =
-      Drive != nullptr ? QString::fromStdString(Drive->Info_Drive_Letter()) : QString();
   for (int i = 0; i < DList->Count(); ++i) {
     TLowLevelDrive* drive = DList->Get(i);
     if (drive == nullptr) continue;
     auto* item = new QListWidgetItem(QString::fromStdString(Drive_Item_Text(*drive)), fDrives);
     item->setData(kDriveRole, QVariant::fromValue(reinterpret_cast<quintptr>(drive)));
-    if (Drive != nullptr &&
-        QString::fromStdString(drive->Info_Drive_Letter()).compare(wanted, Qt::CaseInsensitive) ==
-            0) {
+    if (drive == Drive || (Drive != nullptr && Drive->IsSameDrive(drive))) {
       fDrives->setCurrentItem(item);
       item->setSelected(true);
     }

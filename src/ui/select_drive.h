@@ -57,7 +57,8 @@ class Tf_select_drive : public QDialog {
 // recent-image list keeps and "Clear imgs" takes out of the dialog.
 bool Is_Image_Kind(int Kind);
 
-// The text of a drive in the dialog's list: "letter (type size)".
+// The text of a drive in the dialog's list: "letter (type size)"; a disk shows its DISKn name
+// before its letter and its device file after: "DISK0: HD128 (type size) /dev/sda".
 std::string Drive_Item_Text(const TLowLevelDrive& Drive);
 
 }  // namespace quarvel

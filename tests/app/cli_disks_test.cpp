@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "fixtures/cli_runner.h"
@@ -48,11 +49,9 @@ TEST_F(CliDisks, ListsTheDisksThatOpenedAndCountsTheOthers) {
       "DISK0      Physical hard drive    1,024 KB  QV Disk 500\n"
       "DISK2      Physical hard drive     32.0 KB  \n",
       run.out);
-  EXPECT_EQ(
-      "quarvel-cli: 1 disk could not be opened: reading it needs read access to its device "
-      "file (" +
-          tree.Device_File("sdb") + ")\n",
-      run.err);
+  EXPECT_EQ("quarvel-cli: 1 disk could not be opened: " + tree.Device_File("sdb") +
+                " (No such file or directory)\n",
+            run.err);
 
   const TCliRun with_volumes = Run_Cli("disks --volumes");
   EXPECT_EQ(0, with_volumes.status) << with_volumes.err;
@@ -105,6 +104,16 @@ TEST_F(CliDisks, AFileNamedLikeADiskIsStillAnImage) {
   const TCliRun run = Run_Cli("cells " + file);
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(3, std::count(run.out.begin(), run.out.end(), '\n')) << "the file, not DISK0";
+  // Relative names, as typed in the folder of the images: the same rule as the window's.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  for (const char* name : {"disk-backup.dd", "DISK0", "hd128", "sda"}) {
+    Write_File(folder / name, Numbered_Sectors(5));
+    const TCliRun relative = Run_Cli(std::string("cells ") + name);
+    EXPECT_EQ(0, relative.status) << name << ": " << relative.err;
+    EXPECT_EQ(5, std::count(relative.out.begin(), relative.out.end(), '\n')) << name;
+  }
+  std::filesystem::current_path(here);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fixtures/fake_block_tree.h"
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
+#include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/info_markup.h"
 
@@ -64,14 +65,15 @@ TEST_F(BiosDrive, MeasuresLengthGeometryAndSectorSize) {
   tree.Add_Disk(TFakeDisk("sdc", Numbered_Sectors(64)).Sector_Sizes(4096, 4096));
   tree.Add_Disk(TFakeDisk("sdd", Numbered_Sectors(64)).Sector_Sizes(512, 4096));
   tree.Add_Disk(TFakeDisk("sde", Numbered_Sectors(40000)));
-  platform.Geometries["sda"] = {10, 16, 63};  // 10,080 sectors: more than the disk holds
+  // 10,080 sectors: more than the disk holds; the made-up geometry never stretches the disk.
+  platform.Geometries["sda"] = {10, 16, 63};
   platform.Geometries["sdb"] = {2, 16, 63};
   const struct {
     int32_t number;
     RGeometry geo;
     int64_t bytes_per_sector;
   } cases[] = {
-      {128, {10, 16, 63, 10080}, 512}, {129, {2, 16, 63, 2048}, 512},
+      {128, {10, 16, 63, 2048}, 512},  {129, {2, 16, 63, 2048}, 512},
       {130, {0, 255, 63, 64}, 4096},  // no kernel geometry: a conventional one
       {131, {0, 255, 63, 64}, 512},  // 512-byte transfers on a disk with 4096-byte physical sectors
       {132, {2, 255, 63, 40000}, 512},
@@ -134,10 +136,14 @@ TEST_F(BiosDrive, FailedReadsCountAndExplainTheirCode) {
   uint8_t buf[512 * 4];
   uint16_t code = 0;
   EXPECT_FALSE(disk.Read(2, 2, buf, code));
-  EXPECT_EQ(EIO, code);
+  EXPECT_EQ(System_Error_Code(EIO), code);
   EXPECT_EQ(1, disk.Get_BadReadWriteAttempts());
   const std::pair<uint16_t, const char*> texts[] = {
-      {EIO, "Input/output error (5)"},  // the system's number, not the disk service's 5
+      {System_Error_Code(EIO), "Input/output error (errno 5)"},
+      {System_Error_Code(ENOMEDIUM), "No medium found (errno 123)"},
+      // The program's own codes keep their texts, though the system has numbers 5 and 25 too.
+      {5, "Reset failed"},
+      {25, "Unknown error (25)"},
       {170, "Drive not ready"},
       {204, "Write fault"},
       {255, "Sense operation failed"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,10 +31,17 @@ TEST_F(BlockDevicePlatform, ListsWholeDisksAndVolumesInNameOrder) {
   tree.Add_Disk(TFakeDisk("loop1", Zeros(8)).Backed_By("/srv/a.img"));
   tree.Add_Disk(TFakeDisk("nvme0n1", Zeros(64)).Part(1, 8, 16));
   tree.Add_Disk(TFakeDisk("sda", Zeros(64)).Part(2, 40, 8).Part(1, 8, 16));
+  // Placeholders without a medium take no number.
+  for (const char* name : {"nbd0", "sdc", "sr0"}) tree.Add_Disk(TFakeDisk(name, Zeros(0)));
+  tree.Add_Disk(TFakeDisk("loop2", Zeros(0)).Backed_By("/srv/empty.img"));
+  tree.Add_Disk(TFakeDisk("nbd1", Zeros(8)));
 
-  EXPECT_EQ((std::vector<std::string>{"loop1", "nvme0n1", "sda", "sdb"}), platform.Whole_Disks());
+  // Real disks first, so attaching an image never renumbers them.
+  EXPECT_EQ((std::vector<std::string>{"nvme0n1", "sda", "sdb", "loop1", "nbd1"}),
+            platform.Whole_Disks());
   // Partitions in number order; disks without partitions hold a volume themselves.
-  EXPECT_EQ((std::vector<std::string>{"dm-0", "loop1", "md0", "nvme0n1p1", "sda1", "sda2", "sdb"}),
+  EXPECT_EQ((std::vector<std::string>{"dm-0", "loop1", "md0", "nbd1", "nvme0n1p1", "sda1", "sda2",
+                                      "sdb"}),
             platform.Volumes());
 }
 
@@ -125,18 +133,27 @@ TEST_F(BlockDevicePlatform, AMountedVolumeHasTheFiguresOfItsMountPoint) {
   EXPECT_FALSE(platform.Mount_Facts("sda1").Mounted);
 }
 
-TEST_F(BlockDevicePlatform, UnreadableDisksAreCountedInOneLine) {
+TEST_F(BlockDevicePlatform, UnreadableDisksAreCountedInOneLineWithTheSystemsReason) {
   TFakeTreePlatform fake(tree);
   TInstalledPlatform installed(fake);
   tree.Add_Disk(TFakeDisk("sda", Zeros(8)));
   EXPECT_EQ("", Unreadable_Disks_Text());
   tree.Add_Disk(TFakeDisk("sdb", Zeros(8)).Dangling());
-  EXPECT_EQ("1 disk could not be opened: reading it needs read access to its device file (" +
-                tree.Device_File("sdb") + ")",
+  EXPECT_EQ(
+      "1 disk could not be opened: " + tree.Device_File("sdb") + " (No such file or directory)",
+      Unreadable_Disks_Text());
+  // A sandbox refuses the device even to root: no guess about access rights.
+  tree.Add_Disk(TFakeDisk("sdc", Zeros(8)));
+  fake.Open_Errors["sdc"] = EPERM;
+  EXPECT_EQ("2 disks could not be opened: " + tree.Device_File("sdb") +
+                " (No such file or directory), " + tree.Device_File("sdc") +
+                " (Operation not permitted)",
             Unreadable_Disks_Text());
-  tree.Add_Disk(TFakeDisk("sdc", Zeros(8)).Dangling());
-  EXPECT_EQ("2 disks could not be opened: reading them needs read access to their device files (" +
-                tree.Device_File("sdb") + ", " + tree.Device_File("sdc") + ")",
+  // Only a refused permission says what reading needs.
+  fake.Open_Errors["sdc"] = EACCES;
+  EXPECT_EQ("2 disks could not be opened: " + tree.Device_File("sdb") +
+                " (No such file or directory), " + tree.Device_File("sdc") +
+                " (Permission denied); reading a disk needs read access to its device file",
             Unreadable_Disks_Text());
   EXPECT_EQ(0, fake.Open_Handles());
 }

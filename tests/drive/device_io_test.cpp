@@ -9,6 +9,7 @@
 #include "fixtures/fake_block_tree.h"
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
+#include "foundation/error_codes.h"
 
 namespace quarvel::testing {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(DeviceRead, FailuresGiveTheSystemCodeOrFFFF) {
   std::vector<uint8_t> buf(4 * 512);
   uint16_t code = 0;
   EXPECT_FALSE(Device_Read(platform, handle, 2, buf.data(), code, 512, 4));
-  EXPECT_EQ(EIO, code);
+  EXPECT_EQ(System_Error_Code(EIO), code) << "kept apart from the program's code 5";
   EXPECT_FALSE(Device_Read(platform, handle, 4, buf.data(), code, 512, 14)) << "past the end";
   EXPECT_EQ(0xFFFF, code);
   EXPECT_FALSE(Device_Read(platform, -1, 1, buf.data(), code, 512, 0));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
 #include "fixtures/test_files.h"
@@ -109,6 +111,22 @@ TEST_F(DriveList, CancelInTheQuestionPassesTheErrorOn) {
   EXPECT_THROW(Disk_List(), EInOutError);
 }
 
+TEST_F(DriveList, ACancelledLoadIsNotRepeatedByTheNextLookup) {
+  present = {128, 129};
+  throwing = {129};
+  TScriptedInteraction ui;
+  ui.Answer(mrCancel);
+  TDriveList list;
+  list.Add_Default(Physical_Disk_Range(), Drive_Class(dcBiosDrive), false);
+  EXPECT_THROW(list.Load_Default(Drive_Class(dcBiosDrive)), EInOutError);
+  ASSERT_EQ(1, list.Count());
+  EXPECT_EQ(2, created);
+  EXPECT_EQ(list.Get(0), list.Get_Drive("HD128"));
+  EXPECT_EQ(nullptr, list.Get_Drive("HD130"));
+  EXPECT_EQ(1, list.Count()) << "the drives were added again";
+  EXPECT_EQ(2, created);
+}
+
 TEST_F(DriveList, ImagesOpenOnceAndAreFoundByPathOrPattern) {
   TTempFolder folder;
   for (const char* name : {"b.img", "a.img", "c.bin"})
@@ -135,7 +153,78 @@ TEST_F(DriveList, ImagesOpenOnceAndAreFoundByPathOrPattern) {
   EXPECT_EQ(nullptr, list.Get_Drive(folder / "missing.img"));
   EXPECT_EQ(nullptr, list.Get_Drive(folder / "*.none"));
   EXPECT_EQ(3, list.Count());
-  EXPECT_EQ(raw, list.DriveLetter_To_LLDrive(folder / "C.BIN:"));
+  EXPECT_EQ(raw, list.DriveLetter_To_LLDrive(folder / "c.bin:"));
+  EXPECT_EQ(raw, list.DriveLetter_To_LLDrive(folder / "./c.bin:"));
+  EXPECT_EQ(nullptr, list.DriveLetter_To_LLDrive(folder / "C.BIN:")) << "another file's name";
+}
+
+TEST_F(DriveList, NamesDifferingInCaseAreDifferentImages) {
+  TTempFolder folder;
+  Write_File(folder / "A.img", Numbered_Sectors(4));
+  Write_File(folder / "a.img", Numbered_Sectors(6));
+  std::filesystem::create_symlink(folder / "a.img", folder / "link.img");
+  TDriveList list;
+  TLowLevelDrive* upper = list.Get_Drive(folder / "A.img");
+  TLowLevelDrive* lower = list.Get_Drive(folder / "a.img");
+  ASSERT_NE(nullptr, upper);
+  ASSERT_NE(nullptr, lower);
+  EXPECT_NE(upper, lower);
+  EXPECT_EQ(4, upper->Total_Sectors());
+  EXPECT_EQ(6, lower->Total_Sectors());
+  EXPECT_FALSE(upper->IsSameDrive(lower));
+  // A link is another name of the same file: it finds the open image.
+  EXPECT_EQ(lower, list.Get_Drive(folder / "link.img"));
+  EXPECT_TRUE(lower->IsSameDrive(list.Get(list.Count() - 1)));
+  EXPECT_EQ(2, list.Count());
+}
+
+TEST_F(DriveList, AnExistingNameIsTakenLiterallyOnlyAMissingOneIsAPattern) {
+  TTempFolder folder;
+  for (const char* name : {"a[1].img", "b?.img", "bX.img", "c1.img"})
+    Write_File(folder / name, Numbered_Sectors(4));
+  TDriveList list;
+  for (const char* name : {"a[1].img", "b?.img"}) {
+    TLowLevelDrive* drive = list.Get_Drive(folder / name);
+    ASSERT_NE(nullptr, drive) << name;
+    EXPECT_EQ(folder / name, static_cast<TImgFileDrive*>(drive)->Get_FileName());
+  }
+  EXPECT_EQ(2, list.Count()) << "bX.img is not opened by the name b?.img";
+  // A name that does not exist still picks files as a pattern.
+  TLowLevelDrive* c = list.Get_Drive(folder / "c?.img");
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(folder / "c1.img", static_cast<TImgFileDrive*>(c)->Get_FileName());
+  EXPECT_EQ(3, list.Count());
+}
+
+// Runs a test body inside a folder, as a user starts the program in the folder of the images.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& Folder) : fPrevious(std::filesystem::current_path()) {
+    std::filesystem::current_path(Folder);
+  }
+  ~InFolder() { std::filesystem::current_path(fPrevious); }
+
+ private:
+  std::filesystem::path fPrevious;
+};
+
+TEST_F(DriveList, AnExistingFileIsAnImageWhateverItsName) {
+  present = {128, 129};
+  const auto list = Disk_List();
+  TTempFolder folder;
+  InFolder here(folder.Path());
+  const char* names[] = {"disk-backup.dd", "DISK1", "hd128", "fd0", "hd128:", "C"};
+  for (const char* name : names) Write_File(folder / name, Numbered_Sectors(3));
+  for (const char* name : names) {
+    EXPECT_EQ(dcImgFileDrive, Descriptor_Class(name)) << name;
+    TLowLevelDrive* drive = list->Get_Drive(name);
+    ASSERT_NE(nullptr, drive) << name;
+    EXPECT_EQ(3, drive->Total_Sectors()) << name;
+    EXPECT_EQ(folder / name, static_cast<TImgFileDrive*>(drive)->Get_FileName()) << name;
+  }
+  // Names that are no file still name the disks.
+  EXPECT_EQ(list->Get(0), list->Get_Drive("DISK0"));
+  EXPECT_EQ(list->Get(1), list->Get_Drive("hd129"));
 }
 
 TEST_F(DriveList, VolumesOnlyComeFromAListWithTheirRange) {

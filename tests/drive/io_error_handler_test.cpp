@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <vector>
 
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
+#include "foundation/error_codes.h"
 
 namespace quarvel::testing {
 namespace {
@@ -61,6 +64,17 @@ TEST_F(TIOErrorHandlerTest, AnswersAreRememberedPerErrorKindAndNumber) {
        {{ce_ReadError, 55, mrAll, true},
         {ce_ReadError, 1117, mrNone, true},
         {ce_ReadError, 23, mrNone, true}}},
+      {"a device that went away counts as the system's I/O error",
+       {{ce_ReadError, System_Error_Code(ENODEV), mrAll, true},
+        {ce_ReadError, System_Error_Code(EIO), mrNone, true},
+        {ce_ReadError, System_Error_Code(ENXIO), mrNone, true},
+        {ce_ReadError, System_Error_Code(ENOMEDIUM), mrNone, true},
+        {ce_ReadError, System_Error_Code(EACCES), mrIgnore, true}}},
+      {"system and program codes of one number are different errors",
+       {{ce_ReadError, System_Error_Code(EIO), mrAll, true},
+        {ce_ReadError, 5, mrIgnore, true},
+        {ce_ReadError, 19, mrIgnore, true},
+        {ce_ReadError, 23, mrIgnore, true}}},
       {"Cancel fails every later error silently",
        {{ce_ReadError, 23, mrCancel, false},
         {ce_ReadError, 21, mrNone, false},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "fixtures/memory_drive.h"
 #include "fixtures/scripted_interaction.h"
+#include "foundation/error_codes.h"
 #include "foundation/exceptions.h"
 #include "foundation/log.h"
 #include "foundation/options_store.h"
@@ -113,6 +116,9 @@ TEST(TLowLevelDrive, ErrorCodeTexts) {
       {0xFFFF, "Unknown error (65535)"},
       {7, "Unknown error (7)"},
       {0xFE05, "Unknown error (65029)"},
+      // A code from the system has the system's text, whatever the program's tables say.
+      {System_Error_Code(EIO), "Input/output error (errno 5)"},
+      {System_Error_Code(ENODEV), "No such device (errno 19)"},
   };
   TSizeOnlyDrive d(1);
   for (const auto& c : cases) EXPECT_EQ(d.Info_Error_Code(c.code), c.text);

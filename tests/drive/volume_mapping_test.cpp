@@ -10,6 +10,8 @@
 #include "drive/part_list.h"
 #include "fixtures/fake_block_tree.h"
 #include "fixtures/memory_drive.h"
+#include "fs/boot_sector_builder.h"
+#include "fs/retrieve_boot_sectors.h"
 
 namespace quarvel::testing {
 namespace {
@@ -150,6 +152,28 @@ TEST_F(VolumeMapping, AVolumesOwnItemDescribesTheWholeVolume) {
   EXPECT_EQ(volume.Get_No(), item->VeldenDriveNumber);
   EXPECT_EQ(8, Sector_Number(volume.Logical_Boot_Sector()));
   EXPECT_EQ(own, volume.Get_Part_List(false, false)) << "built once";
+}
+
+TEST_F(VolumeMapping, PartitionsTakeTheKernelNameOfTheirVolumeFromTheSharedRanges) {
+  // A FAT16 volume at 64 and an NTFS volume after it, each filling its partition.
+  constexpr uint32_t kNtfsStart = 64 + 32768;
+  std::vector<uint8_t> disk =
+      Mbr_Disk(kNtfsStart + 24576, {{0x06, 64, 32768}, {0x07, kNtfsStart, 24576}});
+  const SectorBytes fat = Fat16_Boot().Bytes();
+  const SectorBytes ntfs = NtfsBoot{}.Bytes();
+  std::copy(fat.begin(), fat.end(), disk.begin() + 64 * 512);
+  std::copy(ntfs.begin(), ntfs.end(), disk.begin() + int64_t{kNtfsStart} * 512);
+  tree.Add_Disk(TFakeDisk("sda", disk).Part(1, 64, 32768).Part(2, kNtfsStart, 24576));
+
+  // The program-wide list's ranges, nothing loaded: the volumes must be created on the way.
+  TDriveList shared;
+  Add_Shared_Defaults(shared);
+  TBiosDrive sda(platform, 128);
+  const auto descs = Retrieve_Boot_Sectors(sda, sda.Get_Part_List_BootSectors(), shared);
+  ASSERT_NE(nullptr, descs);
+  ASSERT_EQ(2, descs->Count());
+  EXPECT_EQ("sda1:", descs->Get(0).DriveLetter);
+  EXPECT_EQ("sda2:", descs->Get(1).DriveLetter);
 }
 
 }  // namespace

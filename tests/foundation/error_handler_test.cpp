@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fixtures/scripted_interaction.h"
 #include "foundation/error_codes.h"
 #include "foundation/log.h"
@@ -75,12 +77,35 @@ TEST(ErrorReportText, ReplacesBreakTagsAndAppendsTheStack) {
   EXPECT_EQ("Caption:\r\nc\r\nTitle:\r\nx\r\nText:\r\ny\r\n", Error_Report_Text("c", "x", "y", {}));
 }
 
-TEST(ErrorCodeText, TableFirstThenSystemTextElseNothing) {
-  EXPECT_EQ("Access is denied (5)", Error_Code_Text(5));
-  EXPECT_EQ("Device read error (30)", Error_Code_Text(30));
-  EXPECT_EQ("Invalid numeric format (106)", Error_Code_Text(106));
-  EXPECT_EQ("Operation not permitted (1)", Error_Code_Text(1));
-  EXPECT_EQ("", Error_Code_Text(60000));
+TEST(ErrorCodeText, ProgramCodesHaveTheTableTextSystemCodesTheSystems) {
+  const std::pair<uint16_t, const char*> cases[] = {
+      {5, "Access is denied (5)"},
+      {30, "Device read error (30)"},
+      {19, "The media is write protected (19)"},
+      {106, "Invalid numeric format (106)"},
+      {1, ""},  // no program text: the system's text for 1 belongs to another number
+      {0xF000, ""},
+      {System_Error_Code(EIO), "Input/output error (errno 5)"},
+      {System_Error_Code(ENODEV), "No such device (errno 19)"},
+      {System_Error_Code(EPERM), "Operation not permitted (errno 1)"},
+      {System_Error_Code(4000), "Unknown error (errno 4000)"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(text, Error_Code_Text(code)) << code;
+  EXPECT_EQ("30", Error_Number_Text(30));
+  EXPECT_EQ("5 (Input/output error)", Error_Number_Text(System_Error_Code(EIO)));
+}
+
+TEST(SystemErrorCode, KeepsSystemNumbersApartFromTheProgramsCodes) {
+  for (const int number : {1, EIO, ENODEV, ENOMEDIUM, 4095}) {
+    const uint16_t code = System_Error_Code(number);
+    EXPECT_TRUE(Is_System_Error_Code(code)) << number;
+    EXPECT_EQ(number, Errno_Of(code)) << number;
+  }
+  for (const uint16_t code : {0, 5, 19, 25, 55, 1117, 0xE000, 0xF000, 0xFE00, 0xFF04, 0xFFFF}) {
+    EXPECT_FALSE(Is_System_Error_Code(code)) << code;
+    EXPECT_EQ(0, Errno_Of(code)) << code;
+  }
+  for (const int outside : {0, -1, 4096}) EXPECT_EQ(0xFFFF, System_Error_Code(outside)) << outside;
 }
 
 TEST(RaiseIoError, CarriesTheCodeAndTheSystemsText) {
@@ -198,7 +223,8 @@ TEST_F(HandleErrorTest, CodedErrorsAddTheirDetailLine) {
   Handle_Error(EInOutError("Cannot open", 5), "XR#7400", 0x08);
   Handle_Error(EOSError("Device failed", 1117), "XR#7401", 0x08);
   ASSERT_EQ(2u, ui.ErrorDialogs.size());
-  EXPECT_EQ("Cannot open\r\nAccess is denied (5)", ui.ErrorDialogs[0].Text);
+  // An I/O error carries the system's number: 5 is EIO here, not the program's code 5.
+  EXPECT_EQ("Cannot open\r\nInput/output error (errno 5)", ui.ErrorDialogs[0].Text);
   EXPECT_EQ("Device failed\r\nWin32 Error: 45D", ui.ErrorDialogs[1].Text);
 }
 

@@ -102,7 +102,7 @@ TEST(TList64, HandlesOutsideTheUsedSideArrayAreListErrors) {
       << "a failed sort leaves the slots as they were";
 }
 
-TEST(TList64, SideArrayGrowsBy4Then16ThenAQuarterWithZeroedEntries) {
+TEST(TList64, SideArrayGrowsBy4Then16ThenAQuarter) {
   TList64 list;
   std::vector<int> capacities;
   for (int i = 1; i <= 120; ++i) {
@@ -111,7 +111,7 @@ TEST(TList64, SideArrayGrowsBy4Then16ThenAQuarterWithZeroedEntries) {
       capacities.push_back(list.Arr64Capacity());
   }
   EXPECT_EQ((std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}), capacities);
-  for (int i = list.Arr64Count(); i < list.Arr64Capacity(); ++i) EXPECT_EQ(0, list.Arr64()[i]);
+  EXPECT_EQ(120u, list.Arr64().size()) << "only the entries in use";
   list.GrowArr64();
   EXPECT_EQ(147 + 36, list.Arr64Capacity());
   EXPECT_EQ(120, list.AddToArr64(99));
@@ -324,6 +324,39 @@ TEST(TList64, StreamFormCarriesSlotsAndSideArray) {
   EXPECT_EQ((std::vector<int64_t>{3}), Values(*TList64::CreateFromStream(small)));
 }
 
+TEST(TList64, AStreamReadsBackHoweverOftenTheSideArrayGrew) {
+  // Grown twice before any entry is used, once more after two: capacity far beyond the count.
+  for (const int early_growths : {0, 2, 5}) {
+    TList64 list;
+    for (int g = 0; g < early_growths; ++g) list.GrowArr64();
+    list.Add(-1);
+    list.Add(kHandleValue);
+    list.GrowArr64();
+    list.Add(5);
+    TMemoryByteStream stream;
+    list.SaveToStream(stream);
+    stream.Seek(0);
+    TList64 loaded;
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(Values(list), Values(loaded)) << early_growths;
+    EXPECT_EQ(list.Arr64Capacity(), loaded.Arr64Capacity()) << early_growths;
+    EXPECT_EQ(2, loaded.Arr64Count()) << early_growths;
+    // The loaded list goes on growing where the saved one stood.
+    EXPECT_EQ(2, loaded.AddToArr64(-9)) << early_growths;
+  }
+}
+
+TEST(TList64, AHugeDeclaredCapacityAllocatesOnlyTheStoredEntries) {
+  // 2^28 entries would take 2 GB: the capacity is a number, not an allocation.
+  TMemoryByteStream stream(
+      TBytes().I32(1).U32(0xF0000000).I32(TList64::kMaxArr64).I32(1).I64(-1).Data());
+  TList64 list;
+  list.LoadFromStream(stream);
+  EXPECT_EQ(TList64::kMaxArr64, list.Arr64Capacity());
+  EXPECT_EQ(1u, list.Arr64().size());
+  EXPECT_EQ(-1, list.GetInt64(0));
+}
+
 TEST(TList64, HostileStreamsFailCleanlyAndLeaveTheListAlone) {
   const auto slots = [] { return TBytes().I32(2).U32s({0xF0000000, 5}); };
   const struct {
@@ -341,8 +374,6 @@ TEST(TList64, HostileStreamsFailCleanlyAndLeaveTheListAlone) {
        "TList64.LoadFromStream: Invalid Arr64Count (-1)"},
       {"count above capacity", slots().I32(4).I32(5).Data(), true,
        "TList64.LoadFromStream: Invalid Arr64Count (5)"},
-      {"capacity out of proportion", slots().I32(100000000).I32(1).I64(-1).Data(), false,
-       "TList64.LoadFromStream: Arr64Capacity 100000000 is out of proportion to Arr64Count 1"},
       {"truncated values", slots().I32(4).I32(2).I64(-1).Data(), true,
        "TList64.LoadFromStream: Arr64Count 2 exceeds the 8 bytes left in the stream"},
       {"truncated values, unsized", slots().I32(4).I32(2).I64(-1).Data(), false,

@@ -18,11 +18,13 @@ using testing::Fat32_Boot;
 using testing::NtfsBoot;
 using testing::SectorBytes;
 
-// A logical volume of the system: numbered like a drive letter (1 = A), sector 0 as given.
+// A logical volume of the system: numbered like a drive letter (1 = A) and named after it
+// ("volC"), sector 0 as given.
 class TFakeVolume : public TMemoryDrive {
  public:
   TFakeVolume(int32_t Letter, const SectorBytes& Boot)
-      : TMemoryDrive(testing::Image_With(4, 0, Boot), "vol", 1) {
+      : TMemoryDrive(testing::Image_With(4, 0, Boot),
+                     std::string("vol") + static_cast<char>('A' + Letter - 1), 1) {
     No = Letter;
   }
 };
@@ -100,7 +102,7 @@ TEST_F(RetrieveBootSectors, DisksAndVolumesTakeTheLetterOfTheFirstVolumeWithTheS
   for (int kind : {0, 1}) {
     TMemoryDrive disk(Disk(), "disk", kind);
     const auto descs = Retrieve_Boot_Sectors(disk, List({64, 1000, 3000}), volumes);
-    Expect_Volumes(descs.get(), {{64, 16, "C:"}, {1000, 7, "D:"}, {3000, 32, "?:"}});
+    Expect_Volumes(descs.get(), {{64, 16, "volC:"}, {1000, 7, "volD:"}, {3000, 32, "?:"}});
   }
   TMemoryDrive virtual_image(Disk(), "disk.vim", 3);
   Expect_Volumes(Retrieve_Boot_Sectors(virtual_image, List({64}), volumes).get(), {{64, 16, "?:"}});
@@ -151,7 +153,7 @@ TEST_F(RetrieveBootSectors, AnUnreadableBootSectorIsSkipped) {
   disk.Fail_Reads({1000}, 23);
   ui.Answer(mrCancel);
   const auto descs = Retrieve_Boot_Sectors(disk, List({1000, 64}), volumes);
-  Expect_Volumes(descs.get(), {{64, 16, "C:"}});
+  Expect_Volumes(descs.get(), {{64, 16, "volC:"}});
   EXPECT_EQ(1u, ui.Messages.size());
 }
 

@@ -116,9 +116,12 @@ TEST_F(ImgFileDrive, IdentityTextsNameTheFile) {
   EXPECT_EQ("IMG", drive.Inherent_Extension());
   EXPECT_EQ(2, drive.DriveKind());
 
-  std::string upper = path;
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(drive.IsEqualTo(TTaggedValue(upper), Drive_Class_Of<TImgFileDrive>));
+  // Letter case tells names apart, as the file system does; another spelling of the same file
+  // is the same image.
+  const std::string upper = Image("ID.img", 3 * 512);
+  EXPECT_FALSE(drive.IsEqualTo(TTaggedValue(upper), Drive_Class_Of<TImgFileDrive>));
+  EXPECT_TRUE(drive.IsEqualTo(TTaggedValue(path), Drive_Class_Of<TImgFileDrive>));
+  EXPECT_TRUE(drive.IsEqualTo(TTaggedValue(folder / "./id.img"), Drive_Class_Of<TImgFileDrive>));
   EXPECT_FALSE(drive.IsEqualTo(TTaggedValue(path + "x"), Drive_Class_Of<TImgFileDrive>));
   EXPECT_FALSE(drive.IsEqualTo(TTaggedValue(path), Drive_Class_Of<testing::TMemoryDrive>));
   EXPECT_THROW(drive.IsEqualTo(TTaggedValue(int64_t{256}), Drive_Class_Of<TImgFileDrive>),

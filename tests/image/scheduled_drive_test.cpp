@@ -468,7 +468,6 @@ TEST_F(ScheduledDrive, HostileDocumentsAreRefusedWithAClearError) {
 
 class ScheduledDriveFiles : public ::testing::Test {
  protected:
-  void SetUp() override { Register_Scheduled_Drive_Class(); }
   TTempFolder folder;
 };
 

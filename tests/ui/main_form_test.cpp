@@ -399,7 +399,9 @@ TEST_F(MainFormTest, AViewSwitchShowsTheSectorsValueInTheNewView) {
   }
 }
 
-TEST_F(MainFormTest, AnEmptyDriveSaysSoAndKeepsNoNumbersOfTheOneBefore) {
+// A drive without sectors is refused with one message, and the labels go on describing the
+// drive still shown, never a mix of the two.
+TEST_F(MainFormTest, AnEmptyDriveLeavesTheLabelsOfTheDriveShown) {
   Start({Image("a.img", 300)});
   Hover(33);
   ASSERT_EQ("33", Text("Label_Sector"));
@@ -407,15 +409,14 @@ TEST_F(MainFormTest, AnEmptyDriveSaysSoAndKeepsNoNumbersOfTheOneBefore) {
   auto memory = std::make_unique<TMemoryDrive>(std::vector<uint8_t>(100), "empty", 2);
   TLowLevelDrive* empty = memory.get();
   Form->Get_DList()->Add(std::move(memory));
+  testing::TScriptedInteraction ui;
+  ui.Answer(mrCancel);
   Form->Take_Drive(empty, true);
   Settle();
-  ASSERT_EQ(empty, Form->Get_Drive());
-  EXPECT_EQ(QStringList{"This drive does not contain any sectors."},
-            Form->Map_Box()->Shown_Texts());
-  EXPECT_EQ("(empty)", Text("Label_Clipping"));
-  EXPECT_EQ("n/a", Text("Label_PixelProSector"));
-  for (const char* name : {"Label_Sector", "Label_Value", "Label_Volume", "Label_Region"})
-    EXPECT_EQ("n/a", Text(name)) << name;
+  EXPECT_EQ(1u, ui.Messages.size());
+  EXPECT_NE(empty, Form->Get_Drive());
+  EXPECT_EQ("Sectors 0 to 299 (0-100%)", Text("Label_Clipping"));
+  EXPECT_EQ("33", Text("Label_Sector"));
 }
 
 // The last sector has no next one to differ from: its cell 0 holds no value, and the footer

@@ -1,7 +1,5 @@
 #include "app/cli/drive_target.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "image/image_drive_factory.h"
@@ -18,9 +16,7 @@ std::unique_ptr<TDriveList> Machine_Drive_List(bool Volumes) {
 
 TDriveTarget Open_Drive_Target(const std::string& Argument) {
   TDriveTarget target;
-  struct stat st {};
-  const bool is_file = stat(Argument.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const TDriveClassId kind = is_file ? dcImgFileDrive : Descriptor_Class(Argument);
+  const TDriveClassId kind = Descriptor_Class(Argument);
   if (kind != dcBiosDrive && kind != dcLogicalDisk) {
     // An image that cannot be opened has been reported on stderr by the drive.
     target.Image = Create_Image_Drive(Argument);

@@ -20,9 +20,10 @@ struct TDriveTarget {
   TLowLevelDrive* Drive = nullptr;
 };
 
-// An existing file is always an image, whatever its name ("disk.raw" is no DISK descriptor);
-// other arguments are drive descriptors, and anything that is not a disk or volume descriptor
-// is tried as an image file.
+// The argument is classed as the window classes its command line (Descriptor_Class): an
+// existing file is always an image, whatever its name ("disk.raw" is no DISK descriptor); other
+// arguments are drive descriptors, and anything that is not a disk or volume descriptor is
+// tried as an image file.
 TDriveTarget Open_Drive_Target(const std::string& Argument);
 
 // A drive list holding this machine's disks (128 to 143) and, with Volumes, its volumes; the

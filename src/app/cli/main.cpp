@@ -6,19 +6,20 @@
 #include "app/cli/cells_command.h"
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/usage.h"
 #include "app/cli/vim_info_command.h"
 #include "app/cli/volume_commands.h"
 #include "foundation/exceptions.h"
+#include "image/image_drive_classes.h"
 #include "image/image_settings.h"
-#include "image/scheduled_drive.h"
 
 int main(int argc, char** argv) {
+  quarvel::Register_Image_Drive_Classes();
   quarvel::cli::TConsoleInteraction console;
   quarvel::Set_User_Interaction(&console);
-  quarvel::Register_Scheduled_Drive_Class();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto size = quarvel::Take_MultiImgSize_Switch(args)) {
     if (!quarvel::Apply_MultiImgSize_Switch(*size)) return 2;
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     if (command == "info") return quarvel::cli::Run_Info(std::move(args));
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
+    if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     return quarvel::cli::Run_Region(std::move(args));
   } catch (const quarvel::cli::TUsageError& e) {

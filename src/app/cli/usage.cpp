@@ -46,6 +46,13 @@ constexpr TCommandUsage kCommands[] = {
     {"region", "region IMAGE SECTOR",
      "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
      "      that SECTOR lies in, as the window shows them while hovering\n"},
+    {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
+     "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
+     "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
+     "      256 MiB, or the fragment files of raw and IMC images, default one file);\n"
+     "      unreadable sectors are written as zeros, listed, and give exit status 3.\n"
+     "      DEST must be a new name or a regular file that SOURCE does not read, and an\n"
+     "      existing one is replaced only with --force; Ctrl-C leaves nothing behind\n"},
 };
 
 constexpr const char* kCommon =

@@ -17,6 +17,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/text_measure.h"
 #include "foundation/user_interaction.h"
+#include "image/image_drive_classes.h"
 #include "ui/main_form.h"
 #include "ui/qt_settings_store.h"
 #include "ui/qt_text_measure.h"
@@ -84,6 +85,7 @@ bool Save_Screenshot(quarvel::Tmainform& Form, const std::string& FileName) {
 
 int main(int argc, char** argv) {
   if (int result = 0; Answer_Information_Switch(argc, argv, result)) return result;
+  quarvel::Register_Image_Drive_Classes();
   quarvel::TQuarvelApplication app(argc, argv);
   // Qt has taken its own options out of argv by now.
   std::vector<std::string> args(argv + 1, argv + argc);
