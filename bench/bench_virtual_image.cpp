@@ -8,6 +8,7 @@
 #include <set>
 
 #include "bench_image_file.h"
+#include "image/image_drive_classes.h"
 #include "image/img_file_drive.h"
 #include "image/reed_solomon.h"
 #include "image/scheduled_drive.h"
@@ -66,6 +67,8 @@ struct TSet {
 
 // The stripes of the set with the members in Dropped (0-based) rebuilt.
 TSet Make_Set(int n, int parity, std::set<int> dropped) {
+  // Members are image files the shared drive list opens.
+  quarvel::Register_Image_Drive_Classes();
   TSet set;
   for (int d = 0; d < n; ++d)
     set.Members.push_back(std::make_unique<TBenchImageFile>(
@@ -103,6 +106,10 @@ TSet Make_Set(int n, int parity, std::set<int> dropped) {
 }
 
 void Read_Through(benchmark::State& state, quarvel::TLowLevelDrive& drive) {
+  if (drive.Total_Sectors() == 0) {
+    state.SkipWithError("the virtual image did not open");
+    return;
+  }
   std::vector<uint8_t> buf(kChunk * kSector);
   const int64_t total = drive.Total_Sectors();
   for (auto _ : state) {
@@ -158,6 +165,7 @@ void BM_Raw_Images(benchmark::State& state) {
 BENCHMARK(BM_Raw_Images)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenation(benchmark::State& state) {
+  quarvel::Register_Image_Drive_Classes();
   const std::string doc = "<virtualimage><drive>" + Raw_Half(0).Path() + "</drive><drive>" +
                           Raw_Half(1).Path() + "</drive></virtualimage>";
   auto vim = quarvel::TScheduledDrive::Create_From_String("concat.vim", doc);
