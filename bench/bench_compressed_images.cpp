@@ -366,7 +366,10 @@ void BM_Convert_Write(benchmark::State& state) {
   const bool imz = state.range(1) == 0;
   const std::string path = Temp_Name(imz ? ".w.imz" : ".w.imc");
   for (auto _ : state) {
+    // Deleting the last pass's output is no part of converting.
+    state.PauseTiming();
     std::remove(path.c_str());
+    state.ResumeTiming();
     Write_Stream(path, imz ? TLZ4Stream::kDefaultSegmentSize : kSingleFileSegmentSize, 3,
                  state.range(0));
   }
