@@ -3,7 +3,9 @@
 // and zlib in one run; and writing raw bytes into IMC (engine 3) and IMZ images, the work of
 // `quarvel-cli convert`, beside LZ4_compress_default over the same bytes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <lz4.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "image/image_stream_factory.h"
 #include "image/img_file_drive.h"
 #include "image/lz4_stream.h"
+#include "image/segment_files.h"
 #include "read_fast_sweep.h"
 
 namespace {
@@ -254,6 +257,36 @@ void BM_Imz_Plain_Lz4_Deliver(benchmark::State& state) {
 }
 BENCHMARK(BM_Imz_Plain_Lz4_Deliver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// As above, but each block read from its segment file first, as any reader of the image must.
+void BM_Imz_Plain_Lz4_Deliver_From_File(benchmark::State& state) {
+  static const TImage mixed(".imz", kSweepSegment, 0, 0);
+  static const TImage disk(".imz", kSweepSegment, 0, 1);
+  const std::string& first = state.range(0) == 0 ? mixed.Path() : disk.Path();
+  std::vector<int> files;
+  for (std::string name = first; files.size() < 4;
+       name = Segment_File_Name(name, static_cast<int64_t>(files.size())))
+    files.push_back(open(name.c_str(), O_RDONLY));
+  const int segment = static_cast<int>(kSweepSegment);
+  std::vector<char> block(static_cast<size_t>(LZ4_compressBound(segment)));
+  std::vector<char> out(static_cast<size_t>(segment));
+  int64_t held = -1;
+  Plain_Sweep(state, kImageBytes, [&](uint8_t* window, int64_t at) {
+    const int64_t n = at / segment;
+    if (n != held) {
+      const ssize_t got =
+          pread(files[static_cast<size_t>(n)], block.data(), block.size(), TLZ4Stream::kHeaderSize);
+      if (got <= 0 ||
+          LZ4_decompress_safe(block.data(), out.data(), static_cast<int>(got), segment) != segment)
+        return false;
+      held = n;
+    }
+    std::memcpy(window, out.data() + at % segment, kChunk);
+    return true;
+  });
+  for (const int h : files) close(h);
+}
+BENCHMARK(BM_Imz_Plain_Lz4_Deliver_From_File)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Args: content, engine.
 void BM_Imc_Read_Fast_Sweep(benchmark::State& state) {
   static const TImage mixed2(".2.imc", kSingleFileSegmentSize, 2, 0);
@@ -400,6 +433,37 @@ void BM_Plain_Lz4_Compress(benchmark::State& state) {
   state.SetLabel(Content_Label(state.range(0)));
 }
 BENCHMARK(BM_Plain_Lz4_Compress)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// LZ4_compress_default over the same bytes with each result appended to a new file, the
+// least any converter does. Args: content, piece as above.
+void BM_Plain_Lz4_Compress_To_File(benchmark::State& state) {
+  const auto& b = Content(state.range(0));
+  const int piece = state.range(1) == 0 ? static_cast<int>(b.size()) : kChunk;
+  const std::string path = Temp_Name(".plain");
+  std::vector<char> out(static_cast<size_t>(LZ4_compressBound(piece)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(path.c_str());
+    state.ResumeTiming();
+    const int h = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (size_t c = 0; c < b.size(); c += static_cast<size_t>(piece)) {
+      const int n = LZ4_compress_default(reinterpret_cast<const char*>(b.data() + c), out.data(),
+                                         piece, static_cast<int>(out.size()));
+      if (n <= 0 || write(h, out.data(), static_cast<size_t>(n)) != n)
+        state.SkipWithError("cannot write");
+    }
+    close(h);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+  state.SetLabel(Content_Label(state.range(0)));
+}
+BENCHMARK(BM_Plain_Lz4_Compress_To_File)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 0})
