@@ -152,7 +152,12 @@ class TImage {
       Write_Stream(fPath, segment, engine, kind);
     }
   }
-  ~TImage() { std::remove(fPath.c_str()); }
+  // An IMZ image's later segments go too.
+  ~TImage() {
+    std::remove(fPath.c_str());
+    for (int64_t n = 1; std::remove(Segment_File_Name(fPath, n).c_str()) == 0; ++n) {
+    }
+  }
   const std::string& Path() const { return fPath; }
 
  private:
