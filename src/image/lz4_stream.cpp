@@ -213,7 +213,7 @@ void TLZ4Stream::Close_Segment(int32_t n) {
 void TLZ4Stream::Uncompress_Segment(int32_t n) {
   if (UC_i == n) return;
   if (n == fFailedSegment) throw ENotifyException(fFailedReason);
-  if (!UC) UC = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(fSegmentSize));
+  if (!UC) UC = Make_Large_Buffer(static_cast<size_t>(fSegmentSize));
   // Until this segment is fully decoded the buffer belongs to none.
   UC_i = -1;
   UC_maxo = 0;
@@ -286,7 +286,7 @@ void TLZ4Stream::Flush_UC() {
 
 void TLZ4Stream::Reserve_Block(int64_t Bytes) {
   if (fBlockCapacity >= Bytes) return;
-  fBlock = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(Bytes));
+  fBlock = Make_Large_Buffer(static_cast<size_t>(Bytes));
   fBlockCapacity = Bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/large_buffer.h"
 #include "image/segmented_stream.h"
 
 namespace quarvel {
@@ -58,7 +59,7 @@ class TLZ4Stream : public TSegmentedStream {
 
  protected:
   // Bytes 0 .. UC_maxo-1 hold the segment; the rest of the buffer is unset and reads as zeros.
-  std::unique_ptr<uint8_t[]> UC;
+  TLargeBuffer UC;
   int32_t UC_i = -1;
   int64_t UC_maxo = 0;
   bool UC_dirty = false;
@@ -72,7 +73,7 @@ class TLZ4Stream : public TSegmentedStream {
   void Reserve_Block(int64_t Bytes);
   // The compressed block of the segment being loaded or written; grows to the largest block
   // so far, never beyond the bound of one segment.
-  std::unique_ptr<uint8_t[]> fBlock;
+  TLargeBuffer fBlock;
   int64_t fBlockCapacity = 0;
   // The segment whose decoding failed last, and why: reading it again fails at once.
   int32_t fFailedSegment = -1;

@@ -111,12 +111,16 @@ void TSqueezedStream::Load_Stored_Chunk(int64_t n, const TIndexItem& item, uint8
                "a chunk (address=%d)",
                {n, length, address}));
   // Chunk data lies after the root and inside the file.
-  uint8_t* stored = compressed ? fStored.get() : Chunk;
-  if (address < TSqueezedRoot::kSize || address > fStream64->Size64() - length ||
-      fStream64->Seek64(address, 0) != address || fStream64->Read(stored, length) != length)
+  const uint8_t* stored = nullptr;
+  if (address >= TSqueezedRoot::kSize && address <= fStream64->Size64() - length)
+    stored = Read_Stored(address, length, compressed ? fStored.get() : Chunk);
+  if (stored == nullptr)
     throw EReadError(Format("Error reading from compressed stream \r'%s'\r, address=%d, length=%d",
                             {fStream64->Info(), address, length}));
-  if (!compressed) return;
+  if (!compressed) {
+    if (stored != Chunk) std::memcpy(Chunk, stored, kChunkSize);
+    return;
+  }
   const int32_t decoded = fCodec->Decompress(stored, length, Chunk);
   if (decoded < 0)
     throw ENotifyException(
@@ -126,6 +130,34 @@ void TSqueezedStream::Load_Stored_Chunk(int64_t n, const TIndexItem& item, uint8
   if (decoded != kChunkSize)
     throw ENotifyException("Decompressed buffer length must be " + std::to_string(kChunkSize) +
                            ": " + std::to_string(decoded) + " (XR#319)");
+}
+
+void TSqueezedStream::Load_Chunk(int64_t n, uint8_t* Chunk) {
+  const TIndexItem entry = fIndexTree->Get_Index_Item(n);
+  if ((entry.Flags & TIndexItem::kSparse) != 0 || entry.Address == 0)
+    std::memset(Chunk, 0, kChunkSize);
+  else
+    Load_Stored_Chunk(n, entry, Chunk);
+}
+
+const uint8_t* TSqueezedStream::Read_Stored(int64_t Address, int32_t Length, uint8_t* Into) {
+  if (!fReadOnly) {
+    if (fStream64->Seek64(Address, 0) != Address || fStream64->Read(Into, Length) != Length)
+      return nullptr;
+    return Into;
+  }
+  if (Address < fAheadStart || Address - fAheadStart > fAheadLength - Length) {
+    // The caller checked that Length bytes at Address lie inside the file.
+    const auto want =
+        static_cast<int32_t>(std::min<int64_t>(kReadAhead, fStream64->Size64() - Address));
+    fAheadLength = 0;
+    if (!fAhead) fAhead = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+    if (fStream64->Seek64(Address, 0) != Address || fStream64->Read(fAhead.get(), want) != want)
+      return nullptr;
+    fAheadStart = Address;
+    fAheadLength = want;
+  }
+  return fAhead.get() + (Address - fAheadStart);
 }
 
 uint8_t* TSqueezedStream::Get_Chunk(int64_t n, char Access) {
@@ -138,11 +170,7 @@ uint8_t* TSqueezedStream::Get_Chunk(int64_t n, char Access) {
       return item.ChunkBuffer.get();
     }
     try {
-      const TIndexItem entry = fIndexTree->Get_Index_Item(n);
-      if ((entry.Flags & TIndexItem::kSparse) != 0 || entry.Address == 0)
-        std::memset(item.ChunkBuffer.get(), 0, kChunkSize);
-      else
-        Load_Stored_Chunk(n, entry, item.ChunkBuffer.get());
+      Load_Chunk(n, item.ChunkBuffer.get());
     } catch (...) {
       fChunkCache->Forget(item);
       throw;
@@ -201,7 +229,12 @@ int32_t TSqueezedStream::Read(void* Buffer, int32_t Count) {
     const int64_t c = fPos64 / kChunkSize;
     const int64_t offset = fPos64 % kChunkSize;
     const auto step = static_cast<int32_t>(std::min<int64_t>(Count - done, kChunkSize - offset));
-    std::memcpy(out + done, Get_Chunk(c, 'r') + offset, static_cast<size_t>(step));
+    // A whole chunk not in the cache is decoded straight into the caller's buffer: a sequential
+    // reader would only evict chunks it never needs again, and the copy out of the cache is saved.
+    if (step == kChunkSize && fChunkCache->Get(c) == nullptr)
+      Load_Chunk(c, out + done);
+    else
+      std::memcpy(out + done, Get_Chunk(c, 'r') + offset, static_cast<size_t>(step));
     fPos64 += step;
     done += step;
   }
@@ -216,8 +249,13 @@ int32_t TSqueezedStream::Write(const void* Buffer, int32_t Count) {
     const int64_t c = fPos64 / kChunkSize;
     const int64_t offset = fPos64 % kChunkSize;
     const auto step = static_cast<int32_t>(std::min<int64_t>(Count - done, kChunkSize - offset));
-    const char access = step == kChunkSize ? 'o' : 'w';
-    std::memcpy(Get_Chunk(c, access) + offset, in + done, static_cast<size_t>(step));
+    // A whole chunk not in the cache is stored straight from the caller's buffer; a cached one
+    // is overwritten there, so the cache never holds an older copy.
+    if (step == kChunkSize && fChunkCache->Get(c) == nullptr)
+      Put_Chunk(c, in + done);
+    else
+      std::memcpy(Get_Chunk(c, step == kChunkSize ? 'o' : 'w') + offset, in + done,
+                  static_cast<size_t>(step));
     fPos64 += step;
     done += step;
   }

@@ -65,6 +65,12 @@ class TSqueezedStream : public TStream64 {
   void Set_Top_Sector(int64_t Address);
 
  private:
+  // Chunk n as the file holds it, decoded into Chunk (zeros for a chunk never stored).
+  void Load_Chunk(int64_t n, uint8_t* Chunk);
+  // The Length stored bytes at Address (inside the file): read into Into, or, on a read-only
+  // image, served from a read-ahead window of the file, so a sequential reader makes one system
+  // call for many chunks instead of one each. nullptr when the file cannot be read.
+  const uint8_t* Read_Stored(int64_t Address, int32_t Length, uint8_t* Into);
   // Reads and decodes stored chunk n as its entry describes it into Chunk.
   void Load_Stored_Chunk(int64_t n, const TIndexItem& item, uint8_t* Chunk);
   void Write_Root();
@@ -78,6 +84,11 @@ class TSqueezedStream : public TStream64 {
   std::unique_ptr<TChunkCache> fChunkCache;
   // One stored chunk as read from the file.
   std::unique_ptr<uint8_t[]> fStored;
+  // The read-ahead window of a read-only image: fAheadLength bytes of the file at fAheadStart.
+  static constexpr int32_t kReadAhead = 262144;
+  std::unique_ptr<uint8_t[]> fAhead;
+  int64_t fAheadStart = 0;
+  int32_t fAheadLength = 0;
 };
 
 }  // namespace quarvel

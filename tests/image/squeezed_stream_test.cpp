@@ -198,4 +198,56 @@ TEST_F(SqueezedStream, AVersionOneRootOpensLikeVersionTwo) {
 }
 
 }  // namespace
+// Whole-chunk reads and writes bypass the cache, and a read-only image reads its file through a
+// read-ahead window: a chunk changed in the cache must still win over the file, and chunks stored
+// out of file order (one moved to the end by a larger rewrite) must read right in any order.
+TEST_F(SqueezedStream, WholeAndPartialChunkAccessAgreeInAnyOrder) {
+  using K = TChunkKind;
+  auto expected = Chunk_Mix({K::Text, K::Runs, K::Zero, K::Random, K::Text, K::Runs}, 7);
+  {
+    auto s = Create(3);
+    s->Seek64(0, 0);
+    for (size_t at = 0; at < expected.size(); at += 32768)
+      ASSERT_EQ(32768, s->Write(expected.data() + at, 32768));
+    s->Flush();
+    // Chunk 1 grows from runs to noise and moves to the end of the file.
+    const auto noise = Chunk_Mix({K::Random}, 9);
+    std::copy(noise.begin(), noise.end(), expected.begin() + 32768);
+    Write_Chunk(*s, 1, noise);
+    s->Flush();
+    // A partial write leaves chunk 4 changed in the cache; whole-chunk reads see it.
+    const uint8_t mark[3] = {0xAB, 0xCD, 0xEF};
+    s->Seek64(4 * 32768 + 100, 0);
+    ASSERT_EQ(3, s->Write(mark, 3));
+    std::copy(mark, mark + 3, expected.begin() + 4 * 32768 + 100);
+    std::vector<uint8_t> whole(32768);
+    s->Seek64(4 * 32768, 0);
+    ASSERT_EQ(32768, s->Read(whole.data(), 32768));
+    EXPECT_EQ(0, std::memcmp(whole.data(), expected.data() + 4 * 32768, 32768));
+    // A whole-chunk write over that cached chunk replaces it, also once the cache is written.
+    const auto text = Chunk_Mix({K::Text}, 11);
+    std::copy(text.begin(), text.end(), expected.begin() + 4 * 32768);
+    Write_Chunk(*s, 4, text);
+  }
+  for (const uint16_t mode : {fmOpenRead, fmOpenReadWrite}) {
+    SCOPED_TRACE(mode);
+    TSqueezedStream back(path, mode, kSingleFileSegmentSize, 0, 3);
+    std::vector<uint8_t> read(expected.size(), 0x55);
+    for (int64_t c = 5; c >= 0; --c) {
+      back.Seek64(c * 32768, 0);
+      ASSERT_EQ(32768, back.Read(read.data() + c * 32768, 32768));
+    }
+    EXPECT_EQ(expected, read);
+    // Pieces that straddle chunk ends, front to back.
+    std::fill(read.begin(), read.end(), 0x55);
+    back.Seek64(0, 0);
+    for (int32_t at = 0; at < static_cast<int32_t>(read.size());) {
+      const int32_t step = std::min<int32_t>(40000, static_cast<int32_t>(read.size()) - at);
+      ASSERT_EQ(step, back.Read(read.data() + at, step));
+      at += step;
+    }
+    EXPECT_EQ(expected, read);
+  }
+}
+
 }  // namespace quarvel
