@@ -148,7 +148,9 @@ void Tf_fdrvvi::Set_Position_Hex(int64_t ASector, int AOffset, bool ForceNewTopR
   const int64_t row = RowsHex.Position(ASector, AOffset);
   const int64_t top =
       Viewer_Top_Row(row, DrawGrid1->Top_Row(), DrawGrid1->Visible_Rows(), ForceNewTopRow);
-  ScrollBar1->setValue(Viewer_Scroll_Position(ASector, RowsHex.Total_Sectors()));
+  // Not under the user's hand: a thumb being dragged stays where the mouse holds it.
+  if (!ScrollBar1->isSliderDown())
+    ScrollBar1->setValue(Viewer_Scroll_Position(ASector, RowsHex.Total_Sectors()));
   DrawGrid1->Select(row, AOffset % 16 + 1, top);
 }
 

@@ -171,6 +171,42 @@ TEST_F(SectorViewerTest, CtrlHomeAndEndSlideTheWindowToTheDrivesEnds) {
   EXPECT_EQ(std::make_pair(int64_t{0}, 0), Selected(Hex(), Viewer().Rows_Hex()));
 }
 
+TEST_F(SectorViewerTest, ScrollBarThumbJumpsToItsSectorAndLinesMoveTheGrid) {
+  Start({Image("thumb.img", kSectors)});
+  QScrollBar* bar = Viewer().Scroll_Hex();
+  // Moving the thumb (with tracking, as a drag does) jumps to trunc(2999 / 1000 * 500).
+  bar->setSliderPosition(500);
+  EXPECT_EQ(std::make_pair(int64_t{1499}, 0), Selected(Hex(), Viewer().Rows_Hex()));
+  EXPECT_EQ(std::make_pair(int64_t{1499}, 0), Selected(Ascii(), Viewer().Rows_Ascii()));
+  EXPECT_EQ(499, bar->value());  // the bar then stands for that sector
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
+  EXPECT_EQ(std::make_pair(int64_t{1499}, 0x10), Selected(Hex(), Viewer().Rows_Hex()));
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  Settle();
+  EXPECT_EQ(kSectors - 1, Viewer().Rows_Hex().Sector_Of(Hex().Row()));
+}
+
+TEST_F(SectorViewerTest, AnotherDriveStartsTheViewerAfreshAtItsSectorZero) {
+  const std::string second = Image("second.img", 100);
+  Start({Image("first.img", kSectors)});
+  Viewer().Set_Position(2500, 0, true);
+  Click_Cell(Hex(), Hex().Row() + 1, 3);
+  ASSERT_EQ(2500, Viewer().Get_CurrentSector());
+  Viewer().Pages()->setCurrentIndex(1);
+  TLowLevelDrive* drive = Form->Get_DList()->Get_Drive(second);
+  ASSERT_NE(nullptr, drive);
+  Form->Take_Drive(drive, false);
+  ASSERT_EQ(drive, Form->Get_Drive());
+  EXPECT_EQ(drive->Info_For_Treeview(), Viewer().Drive_Label()->text().toStdString());
+  EXPECT_EQ(0, Viewer().Pages()->currentIndex());
+  EXPECT_EQ(100, Viewer().Scroll_Hex()->maximum());
+  EXPECT_EQ(0, Viewer().Rows_Hex().Row_Offset());
+  EXPECT_EQ(3201, Viewer().Rows_Hex().Total_Rows());
+  EXPECT_EQ(std::make_pair(int64_t{0}, 0), Selected(Hex(), Viewer().Rows_Hex()));
+  EXPECT_EQ("0:0", Viewer().Position_Button()->text().toStdString());
+}
+
 TEST_F(SectorViewerTest, GoToSectorTakesNumbersBeepsAtTextAndRefusesSectorsOffTheDrive) {
   TRecordingInteraction recording;
   Set_User_Interaction(&recording);
