@@ -35,6 +35,7 @@
 #include "image/image_settings.h"
 #include "ui/application_exception.h"
 #include "ui/elided_label.h"
+#include "ui/f_drvvi.h"
 #include "ui/hint_window.h"
 #include "ui/legend_box.h"
 #include "ui/map_paint_box.h"
@@ -356,8 +357,8 @@ void Tmainform::Build_Layout() {
   auto* right = new QWidget;
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(4, 4, 4, 4);
-  // The hex and text viewer of the hovered sector takes this place.
-  SectorViewer = new QWidget;
+  // The hex and text viewer of the hovered sector.
+  SectorViewer = new Tf_fdrvvi;
   SectorViewer->setObjectName(QStringLiteral("SectorViewer"));
   right_layout->addWidget(SectorViewer, 1);
   auto* volume_row = new QHBoxLayout;

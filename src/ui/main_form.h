@@ -39,6 +39,7 @@ class TPositionIndicator;
 class TMemoryDisplay;
 class Tf_hint;
 class Tf_select_drive;
+class Tf_fdrvvi;
 
 class Tmainform : public QMainWindow {
   Q_OBJECT
@@ -97,6 +98,7 @@ class Tmainform : public QMainWindow {
   Tf_hint* Hint() const { return f_hint; }
   Tf_select_drive* Drive_Dialog() const { return f_select_drive; }
   TMapPaintBox* Map_Box() const { return PaintBox1; }
+  Tf_fdrvvi* Sector_Viewer() const { return SectorViewer; }
   QMenu* Map_Context_Menu() const { return PopupMenu1; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
@@ -170,7 +172,7 @@ class Tmainform : public QMainWindow {
   QLabel* Label_ViewName = nullptr;
   QLabel* Label_Value = nullptr;
   QWidget* Chart1 = nullptr;
-  QWidget* SectorViewer = nullptr;
+  Tf_fdrvvi* SectorViewer = nullptr;
   QLabel* Label_Volume = nullptr;
   QLabel* Label_Region = nullptr;
   QLabel* Label_Memory = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/user_interaction.h"
 #include "fs/retrieve_boot_sectors.h"
 #include "image/img_file_drive.h"
+#include "ui/f_drvvi.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
 #include "ui/select_drive.h"
@@ -85,7 +86,9 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     taken = true;
     if (Is_Image_Kind(Chosen->DriveKind()))
       Remember_Recent_Image(Chosen->Info_Drive_Letter_Without_Colon());
-    // The hex viewer of the new drive takes its place here, at sector 0.
+    SectorViewer->show();
+    SectorViewer->Set_Drive(Drive);
+    SectorViewer->Set_Position_Hex(0, 0, true);
     // Nothing of the new drive has been hovered yet.
     Clear_Value_Labels();
     Label_Volume->setText(QStringLiteral("n/a"));
@@ -170,6 +173,12 @@ void Tmainform::Action_SaveExecute() {
 void Tmainform::Action_LoadExecute() {
   Guarded([this] {
     TPbHdl::TUpdateScope updating(*PbHdl);
+    // The viewer holds still while the values load, whatever way this ends.
+    struct TViewerUpdate {
+      Tf_fdrvvi& Viewer;
+      explicit TViewerUpdate(Tf_fdrvvi& V) : Viewer(V) { Viewer.Begin_Update(); }
+      ~TViewerUpdate() { Viewer.End_Update(); }
+    } viewer_updating(*SectorViewer);
     if (Drive == nullptr) Action_SelectDriveExecute(false);
     if (Drive == nullptr) return;
     TFileDialogRequest request;
@@ -183,6 +192,7 @@ void Tmainform::Action_LoadExecute() {
   });
   // The map was held still while the values changed under it.
   Request_Repaint();
+  SectorViewer->Invalidate_Grids();
 }
 
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 
 #include "drive/low_level_drive.h"
 #include "engine/colors.h"
@@ -11,6 +12,7 @@
 #include "engine/view_value_text.h"
 #include "foundation/user_interaction.h"
 #include "fs/volume_descs.h"
+#include "ui/f_drvvi.h"
 #include "ui/hint_window.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
@@ -68,7 +70,16 @@ void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
       } leave{fInMouseMove};
       User_Interaction().Process_Messages();
     }
-    // The hex viewer follows the hovered sector here.
+    // The viewer follows the hovered sector, its first row four rows below the top.
+    const int64_t hovered = PbHdl->XY_to_Sector(X, Y);
+    if (PbHdl->Get_Drive() != nullptr && hovered != -1) {
+      const int64_t first = PbHdl->Get_PointOffset();
+      const int64_t last =
+          std::min(first + PbHdl->Get_PointsCount(), PbHdl->Get_Drive()->Total_Sectors() - 1);
+      LastSector = std::clamp(LastSector, first, std::max(first, last));
+      SectorViewer->Set_Position(LastSector, 0, true);
+      SectorViewer->Invalidate_Grids();
+    }
   });
 }
 

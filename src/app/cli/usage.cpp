@@ -46,6 +46,11 @@ constexpr TCommandUsage kCommands[] = {
     {"region", "region IMAGE SECTOR",
      "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
      "      that SECTOR lies in, as the window shows them while hovering\n"},
+    {"dump", "dump IMAGE SECTOR [--count N]",
+     "      the bytes of N sectors from SECTOR (default 1) as the viewer's HEX tab shows\n"
+     "      them: 16 bytes a line in upper-case hexadecimal and as characters, the sector\n"
+     "      number on a sector's first line and :xx offsets on the others; \"??\" for a\n"
+     "      sector that cannot be read (reported on stderr, exit status 1)\n"},
     {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
      "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
      "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
