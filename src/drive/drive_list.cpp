@@ -78,8 +78,10 @@ std::string Volume_Name(const std::string& text) {
 }  // namespace
 
 TDriveClassId Descriptor_Class(const std::string& Descriptor) {
-  // An existing file is an image whatever it is called: "disk-backup.dd" is no DISK descriptor.
-  if (Names_Existing_File(Descriptor)) return dcImgFileDrive;
+  // An existing file is an image whatever it is called: "disk-backup.dd" is no DISK descriptor;
+  // one named .vim is a virtual image.
+  if (Names_Existing_File(Descriptor))
+    return Upper_Extension(Upper(Descriptor)) == ".VIM" ? dcScheduledDrive : dcImgFileDrive;
   std::string text = Descriptor;
   if (!text.empty() && text.back() == ':') text.pop_back();
   const std::string upper = Upper(text);

@@ -150,6 +150,12 @@ std::string Trim_Spaces(std::string_view S) {
   return Trim_Left_Spaces(Trim_Right_Spaces(S));
 }
 
+std::string Trim_White_Space(std::string_view S) {
+  const size_t first = S.find_first_not_of(" \t\r\n");
+  if (first == S.npos) return {};
+  return std::string(S.substr(first, S.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 std::string Right_Str(std::string_view S, int n) {
   const int count = Code_Point_Count(S);
   if (n >= count) return std::string(S);

@@ -45,6 +45,8 @@ int Count_Char(std::string_view S, char C, int Start = 1);
 std::string Trim_Left_Spaces(std::string_view S);
 std::string Trim_Right_Spaces(std::string_view S);
 std::string Trim_Spaces(std::string_view S);
+// S without leading and trailing blanks, tabs and line breaks (text of XML elements).
+std::string Trim_White_Space(std::string_view S);
 
 // The last n characters of S (all of S when it is shorter).
 std::string Right_Str(std::string_view S, int n);

@@ -6,8 +6,8 @@
 
 namespace quarvel {
 
-// Installs the constructor and the instance test of the image file drive class; calling it
-// again changes nothing.
+// Installs the constructors and the instance tests of the image file and virtual image drive
+// classes; calling it again changes nothing.
 void Register_Image_Drive_Classes();
 
 }  // namespace quarvel

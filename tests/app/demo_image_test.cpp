@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/source_scripts.h"
 #include "fixtures/test_files.h"
 
 namespace {
@@ -26,24 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kSector = 512;
 
-// The script sits in the source tree; the build folder is either inside it or names it in
-// its CMakeCache.txt, so walk up from the command line program.
 fs::path Find_Script() {
-  const char* cli = std::getenv("QUARVEL_CLI");
-  if (!cli) return {};
-  for (fs::path dir = fs::absolute(cli).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "scripts" / "make-demo-image")) return dir / "scripts" / "make-demo-image";
-    std::ifstream cache(dir / "CMakeCache.txt");
-    for (std::string line; std::getline(cache, line);) {
-      const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-      if (line.rfind(key, 0) == 0) {
-        const fs::path script = fs::path(line.substr(key.size())) / "scripts" / "make-demo-image";
-        if (fs::exists(script)) return script;
-      }
-    }
-    if (dir == dir.root_path()) break;
-  }
-  return {};
+  return quarvel::testing::Find_Source_Script("make-demo-image");
 }
 
 uint32_t Le(const std::vector<uint8_t>& bytes, uint64_t at, int width) {

@@ -69,6 +69,15 @@ TEST(DescriptorClass, FollowsNameAndExtension) {
   for (const auto& [text, id] : cases) EXPECT_EQ(id, Descriptor_Class(text)) << text;
 }
 
+TEST(DescriptorClass, AnExistingFileIsAnImageAndOneNamedVimAVirtualImage) {
+  testing::TTempFolder folder;
+  for (const char* name : {"DISK0", "set.VIM", "c"})
+    testing::Write_File(folder / name, std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(dcImgFileDrive, Descriptor_Class(folder / "DISK0"));
+  EXPECT_EQ(dcScheduledDrive, Descriptor_Class(folder / "set.VIM"));
+  EXPECT_EQ(dcImgFileDrive, Descriptor_Class(folder / "c"));
+}
+
 TEST_F(DriveList, KeepsOnlyTheDrivesThatOpenedInRangeOrder) {
   present = {130, 128};
   const auto list = Disk_List();

@@ -213,6 +213,22 @@ TEST_F(MainFormTest, CommandLineSizesTheWindowAndOpensTheLastImage) {
   EXPECT_TRUE(Act("Action_Save")->isEnabled());
 }
 
+TEST_F(MainFormTest, AVirtualImageOpensLikeAnyImage) {
+  const std::string first = Image("Part_One.img", 50);
+  const std::string second = Image("part_two.IMG", 30);
+  const std::string vim = Folder / "Both.vim";
+  const std::string doc = "<virtualimage><drive>" + first + "</drive><drive>" + second +
+                          ":10-29</drive></virtualimage>";
+  testing::Write_File(vim, std::vector<uint8_t>(doc.begin(), doc.end()));
+  Start({vim});
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+  ASSERT_NE(nullptr, Form->Get_Drive());
+  EXPECT_EQ("Virtual image", Form->Get_Drive()->Info_Drive_Typ());
+  EXPECT_EQ(vim, Form->Get_Drive()->Info_Drive_Letter_Without_Colon());
+  EXPECT_EQ(70, Form->Get_Drive()->Total_Sectors());
+  EXPECT_EQ(Form->Get_Drive(), Map().Get_Drive());
+}
+
 TEST_F(MainFormTest, AMissingImageOnTheCommandLineIsReportedAndTheDialogOffered) {
   QString error;
   When_Modal_Shown([&](QWidget* box) {

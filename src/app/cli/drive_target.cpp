@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "image/image_drive_factory.h"
 #include "image/img_file_drive.h"
 
 namespace quarvel::cli {
@@ -18,7 +19,7 @@ TDriveTarget Open_Drive_Target(const std::string& Argument) {
   const TDriveClassId kind = Descriptor_Class(Argument);
   if (kind != dcBiosDrive && kind != dcLogicalDisk) {
     // An image that cannot be opened has been reported on stderr by the drive.
-    target.Image = std::make_unique<TImgFileDrive>(Argument);
+    target.Image = Create_Image_Drive(Argument);
     // A file shorter than one sector opens, but has nothing to show: said on stderr.
     if (target.Image->Is_Open() && Check_Drive_Has_Sectors(*target.Image))
       target.Drive = target.Image.get();

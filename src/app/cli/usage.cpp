@@ -40,6 +40,9 @@ constexpr TCommandUsage kCommands[] = {
     {"volumes", "volumes IMAGE [--json]",
      "      the FAT and NTFS volumes found at the partitions' starts (or at sector 0) with\n"
      "      their geometry, or \"no FAT or NTFS volume found\"; --json: an array of objects\n"},
+    {"vim-info", "vim-info FILE.vim",
+     "      the schedule of a virtual image, one line per item (virtual sectors, source,\n"
+     "      source sectors), and the overlap warnings; no sector is read\n"},
     {"region", "region IMAGE SECTOR",
      "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
      "      that SECTOR lies in, as the window shows them while hovering\n"},
