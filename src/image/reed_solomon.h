@@ -32,7 +32,7 @@ uint8_t GF_Pow2(int i);
 uint8_t Build_RS(const std::vector<int>& values);
 
 // values: D0 .. D(N-3), P, Q, each a byte or a marker. Returns the wanted missing value (the
-// kRsWanted position, else the first missing one). Raises the specified errors for fewer than
+// kRsWanted position, else the first missing one). Raises ENotifyException for fewer than
 // four values, no marker or more than two markers.
 uint8_t Evaluate_Reed_Salomon(std::vector<int> values);
 

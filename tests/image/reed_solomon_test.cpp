@@ -104,7 +104,7 @@ TEST(ReedSolomon, WithoutWantedMarkerTheFirstMissingIsComputed) {
   EXPECT_EQ(Evaluate_Reed_Salomon({5, 9, kRsMissing, kRsWanted}), 23);
 }
 
-TEST(ReedSolomon, WrongNumberOfValuesOrMarkersRaisesTheSpecifiedTexts) {
+TEST(ReedSolomon, WrongNumberOfValuesOrMarkersRaisesTheirOwnTexts) {
   struct TCase {
     std::vector<int> values;
     const char* text;
