@@ -14,6 +14,7 @@
 #include "drive/memory_drive.h"
 #include "engine/viewer_rows.h"
 #include "fixtures/memory_drive.h"
+#include "fixtures/scripted_interaction.h"
 #include "main_form_fixture.h"
 #include "ui/f_drvvi.h"
 #include "ui/viewer_grid.h"
@@ -255,10 +256,12 @@ TEST_F(SectorViewerTest, GoToSectorTakesNumbersBeepsAtTextAndRefusesSectorsOffTh
 }
 
 TEST(SectorViewer, UnreadableSectorShowsQuestionMarksAndSaysWhyWithoutRaising) {
+  // The drive keeps its error policy; any question it opened from a paint or a hover would be
+  // recorded here, and fail the test as one nobody scripted an answer for.
+  testing::TScriptedInteraction ui;
   TMemoryDrive drive(testing::Numbered_Sectors(40));
   drive.Fail_Reads({5}, 0x17);
-  // No error question from inside a paint in this test: the drive reports by its code alone.
-  drive.Replace_IoErrorHandler(nullptr);
+  ASSERT_NE(nullptr, drive.Get_IoErrorHandler());
   Tf_fdrvvi viewer;
   viewer.resize(900, 1400);
   viewer.show();
@@ -283,6 +286,12 @@ TEST(SectorViewer, UnreadableSectorShowsQuestionMarksAndSaysWhyWithoutRaising) {
   QApplication::sendEvent(&grid, &help);
   EXPECT_TRUE(QToolTip::text().startsWith("Sector 5 cannot be read"))
       << QToolTip::text().toStdString();
+  // Moving to the bad sector again (as a hover over the map does) and repainting ask nothing.
+  viewer.Set_Position(5, 100, false);
+  viewer.Set_Position(4, 0, true);
+  grid.repaint();
+  viewer.Grid_Ascii()->grab();
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Msg;
 }
 
 TEST(SectorViewer, WithoutADriveTheViewerStaysEmpty) {
