@@ -294,6 +294,68 @@ TEST(SectorViewer, UnreadableSectorShowsQuestionMarksAndSaysWhyWithoutRaising) {
   EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Msg;
 }
 
+// In a narrow panel the columns past the grid's right edge are reached by the grid's
+// horizontal scroll bar; the offset column stays in place. A wide panel shows no bar.
+TEST(SectorViewer, NarrowGridsScrollTheirColumnsSideways) {
+  TMemoryDrive drive(testing::Numbered_Sectors(40));
+  Tf_fdrvvi viewer;
+  viewer.resize(1400, 600);
+  viewer.show();
+  viewer.Set_Drive(&drive);
+  for (int page : {0, 1}) {
+    viewer.Pages()->setCurrentIndex(page);
+    TViewerGrid& grid = page == 0 ? *viewer.Grid_Hex() : *viewer.Grid_Ascii();
+    SCOPED_TRACE(grid.Is_Hex() ? "HEX" : "ASCII");
+    const int last = grid.Is_Hex() ? 32 : 1;
+    viewer.resize(1400, 600);
+    QApplication::processEvents();
+    ASSERT_GT(grid.width(), grid.Content_Width());
+    EXPECT_FALSE(grid.Scroll_Horizontal()->isVisibleTo(&grid));
+    const int64_t tall_rows = grid.Visible_Rows();
+
+    viewer.resize(260, 600);
+    QApplication::processEvents();
+    QScrollBar& bar = *grid.Scroll_Horizontal();
+    ASSERT_LT(grid.width(), grid.Content_Width());
+    ASSERT_TRUE(bar.isVisibleTo(&grid));
+    EXPECT_EQ(grid.Content_Width() - grid.width(), bar.maximum());
+    EXPECT_GT(grid.Col_Left(last) + grid.Col_Width(last), grid.width());
+    // The rows stop above the bar.
+    EXPECT_EQ((grid.height() - bar.height()) / TViewerGrid::kRowHeight - 1, grid.Visible_Rows());
+    EXPECT_LE(grid.Visible_Rows(), tall_rows);
+
+    // Scrolled to the end, the last column's right edge is in view; the offset column stays.
+    bar.setValue(bar.maximum());
+    EXPECT_EQ(grid.width(), grid.Col_Left(last) + grid.Col_Width(last) + 2);
+    EXPECT_EQ(0, grid.Col_Left(0));
+    // A click near the right edge selects the last column; the offset column still answers.
+    const QPoint at(grid.width() - 6, 2 * TViewerGrid::kRowHeight + 8);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(grid.mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &press);
+    EXPECT_EQ(last, grid.Col());
+    EXPECT_EQ(0, grid.Col_At(2));
+    // The offset column is painted over the data scrolled under it.
+    const QImage image = grid.grab().toImage();
+    const int x = grid.Col_Width(0) - 2;
+    EXPECT_EQ(TViewerGrid::kFirstRow, image.pixelColor(x, TViewerGrid::kRowHeight));
+    EXPECT_EQ(TViewerGrid::kFixed, image.pixelColor(x, 2 * TViewerGrid::kRowHeight));
+
+    // Keys bring the selected column into view: Home the first, End the last.
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &home);
+    EXPECT_EQ(1, grid.Col());
+    EXPECT_EQ(0, bar.value());
+    EXPECT_EQ(grid.Col_Width(0), grid.Col_Left(1));
+    if (!grid.Is_Hex()) continue;  // its one column is wider than the grid
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &end);
+    EXPECT_EQ(last, grid.Col());
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_LE(grid.Col_Left(last) + grid.Col_Width(last), grid.width());
+  }
+}
+
 TEST(SectorViewer, WithoutADriveTheViewerStaysEmpty) {
   Tf_fdrvvi viewer;
   viewer.resize(400, 300);
