@@ -111,13 +111,13 @@ bool TCache::Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& Err
   });
 }
 
-const uint8_t* TCache::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {
+const uint8_t* TCache::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode, TReadErrors Errors) {
   TCacheBuffer* buffer = Get_Cache(LBA);
   if (buffer == nullptr) {
     ErrCode = kErrGetCache;
     return nullptr;
   }
-  return buffer->Get_Read_Ptr(LBA, ErrCode);
+  return buffer->Get_Read_Ptr(LBA, ErrCode, Errors);
 }
 
 bool TCache::Flush() {

@@ -34,7 +34,8 @@ class TCache {
 
   bool Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode);
   bool Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode);
-  const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode);
+  const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode,
+                              TReadErrors Errors = TReadErrors::Ask_Policy);
   bool Flush();
   // Marks every held sector stale, so the next access reads the drive again.
   void Clear();

@@ -51,10 +51,11 @@ void TCacheBuffer::Not_Owned(const char* Message, int64_t LBA, uint16_t& ErrCode
   Assertion_Failure(std::string(Message) + " " + std::to_string(LBA), "cache_buffer", __LINE__);
 }
 
-bool TCacheBuffer::Error_Verdict(int64_t LBA, uint16_t& ErrCode) const {
+bool TCacheBuffer::Error_Verdict(int64_t LBA, uint16_t& ErrCode, TReadErrors Errors) const {
   const RSectorStatus& status = Status[Index_Of(LBA)];
   ErrCode = status.ErrorNumber;
   if (ErrCode == 0) return true;
+  if (Errors == TReadErrors::To_Caller) return false;
   // Without a policy the error is reported through ErrCode alone.
   TIOErrorHandler* handler = Drive->Get_IoErrorHandler();
   return handler == nullptr || handler->Check(ce_ReadError, ErrCode, LBA);
@@ -71,7 +72,7 @@ bool TCacheBuffer::Read(int64_t LBA, uint8_t* Buf, uint16_t& ErrCode) {
   return Error_Verdict(LBA, ErrCode);
 }
 
-const uint8_t* TCacheBuffer::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {
+const uint8_t* TCacheBuffer::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode, TReadErrors Errors) {
   ErrCode = 0;
   if (!Includes(LBA)) Not_Owned("Invalid sector in TCacheBuffer.Get_Read_Ptr", LBA, ErrCode);
   TimeStamp = Next_Stamp();
@@ -79,7 +80,7 @@ const uint8_t* TCacheBuffer::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {
     ErrCode = kErrUserBreak;
     return nullptr;
   }
-  return Error_Verdict(LBA, ErrCode) ? Sector_Data(LBA) : nullptr;
+  return Error_Verdict(LBA, ErrCode, Errors) ? Sector_Data(LBA) : nullptr;
 }
 
 bool TCacheBuffer::Write(int64_t LBA, const uint8_t* Buf, uint16_t& ErrCode) {

@@ -12,6 +12,10 @@ namespace quarvel {
 
 class TLowLevelDrive;
 
+// Who decides about a sector that carries an error: the drive's I/O error policy, which may ask
+// the user, or the caller alone, through the error code (a painter must never open a question).
+enum class TReadErrors { Ask_Policy, To_Caller };
+
 class TCacheBuffer {
  public:
   // Data and states for AMaxSize sectors are allocated here, once. ADrive is not owned.
@@ -31,8 +35,9 @@ class TCacheBuffer {
   // Takes 512 bytes from Buf as the new contents of sector LBA, to be written back by Flush.
   bool Write(int64_t LBA, const uint8_t* Buf, uint16_t& ErrCode);
   // As Read, but hands out the sector's place in the buffer instead of a copy; nullptr when the
-  // error stands.
-  const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode);
+  // error stands. With To_Caller every error stands and the policy is not consulted.
+  const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode,
+                              TReadErrors Errors = TReadErrors::Ask_Policy);
   // Fills the whole buffer with one checked read of the drive; false only when the write-back
   // before it failed. A failed read marks every held sector with its error.
   bool Read_Cache();
@@ -64,7 +69,9 @@ class TCacheBuffer {
   // Throws EAssertionFailed "Message <sector>" after setting ErrCode to $FF02.
   [[noreturn]] void Not_Owned(const char* Message, int64_t LBA, uint16_t& ErrCode) const;
   // The error handler's verdict on the error a held sector carries; true when there is none.
-  bool Error_Verdict(int64_t LBA, uint16_t& ErrCode) const;
+  // With To_Caller there is no verdict: any error stands.
+  bool Error_Verdict(int64_t LBA, uint16_t& ErrCode,
+                     TReadErrors Errors = TReadErrors::Ask_Policy) const;
   bool Write_Back();
 
   int32_t Size = 0;

@@ -100,6 +100,9 @@ class TLowLevelDrive {
   virtual bool Excluded_By_Bitmap(int64_t LBA) const;
   // One sector inside the sector cache, valid until the next cache operation on this drive.
   virtual const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode);
+  // As Get_Read_Ptr, but a sector that carries an error is reported through nullptr and ErrCode
+  // without consulting the I/O error policy: for painting and hovering, which must never ask.
+  const uint8_t* Get_Read_Ptr_Quiet(int64_t LBA, uint16_t& ErrCode);
   // RAID-member reading is not part of this system: nullptr with $FFFF.
   virtual const uint8_t* Get_Read_Ptr_For_RAID_Member(int64_t LBA, uint16_t& ErrCode);
   // One sector through a private copy kept per sector.
@@ -298,6 +301,9 @@ class TLowLevelDrive {
   bool HotEnabled = false;
 
  private:
+  // One sector inside the sector cache after the range check; Errors says who decides on a
+  // sector that carries an error.
+  const uint8_t* Cached_Sector(int64_t LBA, uint16_t& ErrCode, TReadErrors Errors);
   // The access mode and the arguments allow writing; ErrCode says why not.
   bool Write_Allowed(int64_t LBAStart, int32_t Count, uint16_t& ErrCode) const;
   void Overlay_Virtual_Sectors(int64_t LBAStart, int32_t Count, uint8_t* Buf) const;

@@ -137,12 +137,20 @@ bool TLowLevelDrive::Excluded_By_Bitmap(int64_t) const {
   return false;
 }
 
-const uint8_t* TLowLevelDrive::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {
+const uint8_t* TLowLevelDrive::Cached_Sector(int64_t LBA, uint16_t& ErrCode, TReadErrors Errors) {
   if (LBA < 0 || LBA >= Total_Sectors()) {
     ErrCode = kErrOutOfRange;
     return nullptr;
   }
-  return Get_Cache()->Get_Read_Ptr(LBA, ErrCode);
+  return Get_Cache()->Get_Read_Ptr(LBA, ErrCode, Errors);
+}
+
+const uint8_t* TLowLevelDrive::Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode) {
+  return Cached_Sector(LBA, ErrCode, TReadErrors::Ask_Policy);
+}
+
+const uint8_t* TLowLevelDrive::Get_Read_Ptr_Quiet(int64_t LBA, uint16_t& ErrCode) {
+  return Cached_Sector(LBA, ErrCode, TReadErrors::To_Caller);
 }
 
 const uint8_t* TLowLevelDrive::Get_Read_Ptr_For_RAID_Member(int64_t, uint16_t& ErrCode) {

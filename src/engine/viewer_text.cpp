@@ -21,7 +21,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 const uint8_t* Viewer_Sector_Bytes(TLowLevelDrive& Drive, int64_t Sector, uint8_t* Spare,
                                    uint16_t& Code) {
   Code = 0;
-  const uint8_t* bytes = Drive.Get_Read_Ptr(Sector, Code);
+  const uint8_t* bytes = Drive.Get_Read_Ptr_Quiet(Sector, Code);
   if (bytes != nullptr && Code == 0) return bytes;
   if (Sector < 0 || Sector >= Drive.Total_Sectors()) return nullptr;
   uint16_t own = 0;

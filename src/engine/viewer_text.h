@@ -14,6 +14,8 @@ class TLowLevelDrive;
 // cannot be read, with the drive's error code in Code. The cache reads a block of sectors in
 // one transfer, so one bad sector fails its neighbours too: those are read once more on their
 // own, into Spare (512 bytes). The bytes a failed transfer left behind are never returned.
+// The drive's I/O error policy is never consulted: the viewer paints and follows the mouse, and
+// a question opened from there would stall both; the "??" cells tell of the failure instead.
 const uint8_t* Viewer_Sector_Bytes(TLowLevelDrive& Drive, int64_t Sector, uint8_t* Spare,
                                    uint16_t& Code);
 

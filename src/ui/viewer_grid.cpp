@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -46,6 +48,13 @@ TViewerGrid::TViewerGrid(bool Hex, TViewerRows& Rows, QWidget* parent)
   fHexText.resize(3 * kHexBytes);
   fCharText.resize(Hex ? kHexBytes : kAsciiBytes);
   fCellText.resize(2);
+  fHBar = new QScrollBar(Qt::Horizontal, this);
+  fHBar->setObjectName(Hex ? "Viewer_HScroll_Hex" : "Viewer_HScroll_Ascii");
+  fHBar->hide();
+  connect(fHBar, &QScrollBar::valueChanged, this, [this](int X) {
+    fScrollX = X;
+    update();
+  });
   Set_Column_Widths();
 }
 
@@ -63,7 +72,46 @@ void TViewerGrid::Set_Column_Widths() {
   fCharWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('D')));
   const QString total = QString::number(static_cast<qlonglong>(fRows.Total_Sectors()));
   fCol0Width = std::max(metrics.horizontalAdvance(total), metrics.horizontalAdvance("Sector")) + 2;
+  Layout_Horizontal();
   updateGeometry();
+}
+
+int TViewerGrid::Content_Width() const {
+  const int last = fHex ? 2 * kHexBytes : 1;
+  return Col_Left(last) + fScrollX + Col_Width(last) + 2;
+}
+
+void TViewerGrid::Layout_Horizontal() {
+  const int overflow = Content_Width() - width();
+  if (overflow <= 0) {
+    fHBar->setValue(0);
+    fHBar->hide();
+    return;
+  }
+  const int bar_height = fHBar->sizeHint().height();
+  fHBar->setGeometry(0, height() - bar_height, width(), bar_height);
+  fHBar->setRange(0, overflow);
+  fHBar->setSingleStep(fCharWidth);
+  fHBar->setPageStep(std::max(1, width() - fCol0Width));
+  fHBar->show();
+}
+
+void TViewerGrid::Show_Col(int Col) {
+  const int left = Col_Left(Col);
+  const int right = left + Col_Width(Col);
+  if (left < fCol0Width)
+    fHBar->setValue(fScrollX - (fCol0Width - left));
+  else if (right > width())
+    fHBar->setValue(fScrollX + right - width());
+}
+
+int TViewerGrid::Rows_Height() const {
+  return fHBar->isVisible() ? height() - fHBar->height() : height();
+}
+
+void TViewerGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout_Horizontal();
 }
 
 int TViewerGrid::Col_Width(int Col) const {
@@ -75,18 +123,18 @@ int TViewerGrid::Col_Width(int Col) const {
 
 int TViewerGrid::Col_Left(int Col) const {
   if (Col == 0) return 0;
-  if (!fHex) return fCol0Width;
-  if (Col <= kHexBytes) return fCol0Width + (Col - 1) * 3 * fCharWidth;
-  return fCol0Width + kHexBytes * 3 * fCharWidth + (Col - 1 - kHexBytes) * fCharWidth;
+  const int left = fCol0Width - fScrollX;
+  if (!fHex) return left;
+  if (Col <= kHexBytes) return left + (Col - 1) * 3 * fCharWidth;
+  return left + kHexBytes * 3 * fCharWidth + (Col - 1 - kHexBytes) * fCharWidth;
 }
 
 QSize TViewerGrid::sizeHint() const {
-  const int last = fHex ? 2 * kHexBytes : 1;
-  return QSize(Col_Left(last) + Col_Width(last) + 2, 20 * kRowHeight);
+  return QSize(Content_Width(), 20 * kRowHeight);
 }
 
 int64_t TViewerGrid::Visible_Rows() const {
-  return std::max(1, height() / kRowHeight - 1);
+  return std::max(1, Rows_Height() / kRowHeight - 1);
 }
 
 int64_t TViewerGrid::Last_Row() const {
@@ -100,6 +148,7 @@ int64_t TViewerGrid::Row_At(int Y) const {
 
 int TViewerGrid::Col_At(int X) const {
   const int last = fHex ? 2 * kHexBytes : 1;
+  // Columns scrolled under the offset column are hidden by it.
   for (int c = 0; c <= last; ++c)
     if (X >= Col_Left(c) && X < Col_Left(c) + Col_Width(c)) return c;
   return -1;
@@ -118,6 +167,7 @@ void TViewerGrid::Move_To(int64_t Row, int Col) {
   if (row < top) top = row;
   if (row >= top + Visible_Rows()) top = row - Visible_Rows() + 1;
   Select(row, Col, top);
+  Show_Col(fCol);
 }
 
 void TViewerGrid::paintEvent(QPaintEvent*) {
@@ -135,9 +185,14 @@ void TViewerGrid::paintEvent(QPaintEvent*) {
 void TViewerGrid::Paint_Header(QPainter& P) {
   P.fillRect(0, 0, width(), kRowHeight, kFixed);
   P.setPen(Qt::black);
+  if (fHex) Paint_Header_Digits(P);
+  // Over the digits scrolled to the left.
+  P.fillRect(0, 0, fCol0Width, kRowHeight, kFixed);
   P.drawText(QRect(1, 2, fCol0Width, kRowHeight - 2), Qt::AlignLeft | Qt::AlignTop,
              QStringLiteral("Sector"));
-  if (!fHex) return;
+}
+
+void TViewerGrid::Paint_Header_Digits(QPainter& P) {
   for (int c = 1; c <= kHexBytes; ++c) fHexText[3 * (c - 1)] = QChar(u' ');
   for (int c = 1; c <= kHexBytes; ++c) {
     fHexText[3 * (c - 1) + 1] = QLatin1Char("0123456789ABCDEF"[c - 1]);
@@ -158,7 +213,7 @@ void TViewerGrid::Paint_Rows(QPainter& P) {
   // The sector whose bytes were fetched last in this paint: its rows follow one another.
   int64_t fetched = -1;
   const uint8_t* sector_bytes = nullptr;
-  const int64_t rows = height() / kRowHeight + 1;
+  const int64_t rows = Rows_Height() / kRowHeight + 1;
   for (int64_t i = 0; i < rows; ++i) {
     const int64_t row = fTop + i;
     if (row > kLastGridRow) break;
@@ -167,18 +222,6 @@ void TViewerGrid::Paint_Rows(QPainter& P) {
     const int offset = fRows.Offset_Of(row);
     // Rows past the drive are blank.
     if (sector >= total) break;
-    char label[24];
-    const int n = Viewer_Row_Label(sector, offset, label);
-    P.fillRect(0, y, fCol0Width, kRowHeight, offset == 0 ? kFirstRow : kFixed);
-    P.setPen(Qt::black);
-    const QString label_text = QString::fromLatin1(label, n);
-    if (offset == 0)
-      P.drawText(QPoint(1, y + 2 + ascent), label_text);
-    else
-      P.drawText(
-          QPoint(fCol0Width - P.fontMetrics().horizontalAdvance(label_text) - 1, y + 2 + ascent),
-          label_text);
-
     if (sector != fetched) {
       uint16_t code = 0;
       sector_bytes = Viewer_Sector_Bytes(*fDrive, sector, fSpare, code);
@@ -204,24 +247,39 @@ void TViewerGrid::Paint_Rows(QPainter& P) {
     P.fillRect(char_left, y, char_width, kRowHeight, bad ? kUnreadable : kBackground);
     P.drawText(QPoint(char_left + 1, y + 2 + ascent), fCharText);
 
-    if (row != fRow) continue;
-    // The selected cell over the row: navy with white text, and the focus frame.
-    const QRect cell(Col_Left(fCol), y, Col_Width(fCol), kRowHeight);
-    P.fillRect(cell, kSelected);
-    P.setPen(Qt::white);
-    if (!fHex) {
-      P.drawText(QPoint(cell.left() + 1, y + 2 + ascent), fCharText);
-    } else if (fCol <= kHexBytes) {
-      fCellText[0] = fHexText[3 * (fCol - 1)];
-      fCellText[1] = fHexText[3 * (fCol - 1) + 1];
-      P.drawText(QPoint(cell.left() + 1, y + 2 + ascent), fCellText);
-    } else {
-      P.drawText(QPoint(cell.left() + 1, y + 2 + ascent), QString(fCharText[fCol - 1 - kHexBytes]));
-    }
-    if (hasFocus()) {
-      P.setPen(QPen(Qt::white, 1, Qt::DotLine));
-      P.drawRect(cell.adjusted(0, 0, -1, -1));
-    }
+    if (row == fRow) Paint_Selected(P, y, ascent);
+    // The offset column last, over the data scrolled to the left of it.
+    char label[24];
+    const int n = Viewer_Row_Label(sector, offset, label);
+    P.fillRect(0, y, fCol0Width, kRowHeight, offset == 0 ? kFirstRow : kFixed);
+    P.setPen(Qt::black);
+    const QString label_text = QString::fromLatin1(label, n);
+    if (offset == 0)
+      P.drawText(QPoint(1, y + 2 + ascent), label_text);
+    else
+      P.drawText(
+          QPoint(fCol0Width - P.fontMetrics().horizontalAdvance(label_text) - 1, y + 2 + ascent),
+          label_text);
+  }
+}
+
+void TViewerGrid::Paint_Selected(QPainter& P, int Y, int Ascent) {
+  // The selected cell over the row: navy with white text, and the focus frame.
+  const QRect cell(Col_Left(fCol), Y, Col_Width(fCol), kRowHeight);
+  P.fillRect(cell, kSelected);
+  P.setPen(Qt::white);
+  if (!fHex) {
+    P.drawText(QPoint(cell.left() + 1, Y + 2 + Ascent), fCharText);
+  } else if (fCol <= kHexBytes) {
+    fCellText[0] = fHexText[3 * (fCol - 1)];
+    fCellText[1] = fHexText[3 * (fCol - 1) + 1];
+    P.drawText(QPoint(cell.left() + 1, Y + 2 + Ascent), fCellText);
+  } else {
+    P.drawText(QPoint(cell.left() + 1, Y + 2 + Ascent), QString(fCharText[fCol - 1 - kHexBytes]));
+  }
+  if (hasFocus()) {
+    P.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    P.drawRect(cell.adjusted(0, 0, -1, -1));
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "engine/viewer_rows.h"
 
+class QScrollBar;
+
 namespace quarvel {
 
 class TLowLevelDrive;
@@ -44,7 +46,13 @@ class TViewerGrid : public QWidget {
   // Fully visible data rows.
   int64_t Visible_Rows() const;
   int Col_Width(int Col) const;
+  // Left edge of a column on the widget: the data columns move with the horizontal scroll bar,
+  // the offset column stays.
   int Col_Left(int Col) const;
+  // The width of all columns unscrolled; the horizontal bar appears when the grid is narrower.
+  int Content_Width() const;
+  // Shown below the rows while the columns do not fit the grid's width.
+  QScrollBar* Scroll_Horizontal() const { return fHBar; }
   // Selects grid row Row (1..kViewerGridRows - 1) and column Col with Top as the top row;
   // repaints.
   void Select(int64_t Row, int Col, int64_t Top);
@@ -70,14 +78,24 @@ class TViewerGrid : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   void Paint_Rows(QPainter& P);
   void Paint_Header(QPainter& P);
+  void Paint_Header_Digits(QPainter& P);
+  // The selected cell over the row at Y just painted.
+  void Paint_Selected(QPainter& P, int Y, int Ascent);
   // The last grid row that stands for a sector of the drive (at least 1).
   int64_t Last_Row() const;
   void Move_To(int64_t Row, int Col);
+  // Places the horizontal bar for the current width and column widths.
+  void Layout_Horizontal();
+  // Scrolls horizontally so that column Col is in view.
+  void Show_Col(int Col);
+  // Height of the rows' area, above the horizontal bar when it shows.
+  int Rows_Height() const;
 
   bool fHex;
   TViewerRows& fRows;
@@ -87,6 +105,8 @@ class TViewerGrid : public QWidget {
   int fCol = 1;
   int fCharWidth = 8;
   int fCol0Width = 50;
+  QScrollBar* fHBar = nullptr;
+  int fScrollX = 0;
   // Texts of one row, reused from row to row so that painting allocates no string per row.
   QString fHexText;
   QString fCharText;

@@ -149,6 +149,54 @@ TEST(TCache, AFailedFillMarksEverySectorOfTheBufferWithItsError) {
   EXPECT_EQ(ui.Messages.size(), 1u);
 }
 
+// The quiet read is for painting: whatever the policy would say, and whether it exists, a
+// sector that carries an error comes back as nullptr with its code, and nobody is asked. The
+// ordinary read beside it keeps asking as before.
+TEST(TCache, TheQuietReadReportsAnErrorToTheCallerAndNeverAsks) {
+  const struct {
+    const char* name;
+    bool policy;
+    int earlier_answer;  // the answer to one ordinary read first; 0 for none
+    int asked;           // questions in all, including the ordinary read's
+  } cases[] = {
+      {"policy never asked before", true, 0, 0},
+      {"policy answered Ignore", true, mrIgnore, 1},
+      {"policy answered Ignore All", true, mrAll, 1},
+      {"policy answered Cancel", true, mrCancel, 1},
+      {"no policy", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedInteraction ui;
+    TMemoryDrive d(Numbered_Sectors(200));
+    d.Fail_Reads({40}, 23);
+    if (!c.policy) d.Replace_IoErrorHandler(nullptr);
+    uint16_t code = 0;
+    if (c.earlier_answer != 0) {
+      ui.Answer(c.earlier_answer);
+      EXPECT_EQ(d.Get_Read_Ptr(40, code) != nullptr, c.earlier_answer != mrCancel);
+      EXPECT_EQ(code, 23);
+    }
+    for (int64_t s : {40, 41, 103}) {  // the bad sector and others of its failed block
+      code = 0;
+      EXPECT_EQ(d.Get_Read_Ptr_Quiet(s, code), nullptr) << s;
+      EXPECT_EQ(code, 23) << s;
+    }
+    EXPECT_EQ(ui.Messages.size(), static_cast<size_t>(c.asked));
+    // A good block and the drive's ends read as ever; off the drive is out of range.
+    d.Fail_Reads({}, 0);
+    const uint8_t* p = d.Get_Read_Ptr_Quiet(150, code);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(p[7], Numbered_Byte(150, 7));
+    EXPECT_EQ(d.Get_Read_Ptr_Quiet(200, code), nullptr);
+    EXPECT_EQ(code, kErrOutOfRange);
+    EXPECT_EQ(d.Get_Read_Ptr_Quiet(-1, code), nullptr);
+    EXPECT_EQ(code, kErrOutOfRange);
+    EXPECT_EQ(ui.Messages.size(), static_cast<size_t>(c.asked));
+  }
+}
+
 TEST(TCache, WithoutAnErrorPolicyTheCodeAloneReportsTheError) {
   TMemoryDrive d(Numbered_Sectors(100));
   d.Fail_Reads({3}, 23);

@@ -14,6 +14,7 @@
 #include "drive/memory_drive.h"
 #include "engine/viewer_rows.h"
 #include "fixtures/memory_drive.h"
+#include "fixtures/scripted_interaction.h"
 #include "main_form_fixture.h"
 #include "ui/f_drvvi.h"
 #include "ui/viewer_grid.h"
@@ -255,10 +256,12 @@ TEST_F(SectorViewerTest, GoToSectorTakesNumbersBeepsAtTextAndRefusesSectorsOffTh
 }
 
 TEST(SectorViewer, UnreadableSectorShowsQuestionMarksAndSaysWhyWithoutRaising) {
+  // The drive keeps its error policy; any question it opened from a paint or a hover would be
+  // recorded here, and fail the test as one nobody scripted an answer for.
+  testing::TScriptedInteraction ui;
   TMemoryDrive drive(testing::Numbered_Sectors(40));
   drive.Fail_Reads({5}, 0x17);
-  // No error question from inside a paint in this test: the drive reports by its code alone.
-  drive.Replace_IoErrorHandler(nullptr);
+  ASSERT_NE(nullptr, drive.Get_IoErrorHandler());
   Tf_fdrvvi viewer;
   viewer.resize(900, 1400);
   viewer.show();
@@ -283,6 +286,74 @@ TEST(SectorViewer, UnreadableSectorShowsQuestionMarksAndSaysWhyWithoutRaising) {
   QApplication::sendEvent(&grid, &help);
   EXPECT_TRUE(QToolTip::text().startsWith("Sector 5 cannot be read"))
       << QToolTip::text().toStdString();
+  // Moving to the bad sector again (as a hover over the map does) and repainting ask nothing.
+  viewer.Set_Position(5, 100, false);
+  viewer.Set_Position(4, 0, true);
+  grid.repaint();
+  viewer.Grid_Ascii()->grab();
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Msg;
+}
+
+// In a narrow panel the columns past the grid's right edge are reached by the grid's
+// horizontal scroll bar; the offset column stays in place. A wide panel shows no bar.
+TEST(SectorViewer, NarrowGridsScrollTheirColumnsSideways) {
+  TMemoryDrive drive(testing::Numbered_Sectors(40));
+  Tf_fdrvvi viewer;
+  viewer.resize(1400, 600);
+  viewer.show();
+  viewer.Set_Drive(&drive);
+  for (int page : {0, 1}) {
+    viewer.Pages()->setCurrentIndex(page);
+    TViewerGrid& grid = page == 0 ? *viewer.Grid_Hex() : *viewer.Grid_Ascii();
+    SCOPED_TRACE(grid.Is_Hex() ? "HEX" : "ASCII");
+    const int last = grid.Is_Hex() ? 32 : 1;
+    viewer.resize(1400, 600);
+    QApplication::processEvents();
+    ASSERT_GT(grid.width(), grid.Content_Width());
+    EXPECT_FALSE(grid.Scroll_Horizontal()->isVisibleTo(&grid));
+    const int64_t tall_rows = grid.Visible_Rows();
+
+    viewer.resize(260, 600);
+    QApplication::processEvents();
+    QScrollBar& bar = *grid.Scroll_Horizontal();
+    ASSERT_LT(grid.width(), grid.Content_Width());
+    ASSERT_TRUE(bar.isVisibleTo(&grid));
+    EXPECT_EQ(grid.Content_Width() - grid.width(), bar.maximum());
+    EXPECT_GT(grid.Col_Left(last) + grid.Col_Width(last), grid.width());
+    // The rows stop above the bar.
+    EXPECT_EQ((grid.height() - bar.height()) / TViewerGrid::kRowHeight - 1, grid.Visible_Rows());
+    EXPECT_LE(grid.Visible_Rows(), tall_rows);
+
+    // Scrolled to the end, the last column's right edge is in view; the offset column stays.
+    bar.setValue(bar.maximum());
+    EXPECT_EQ(grid.width(), grid.Col_Left(last) + grid.Col_Width(last) + 2);
+    EXPECT_EQ(0, grid.Col_Left(0));
+    // A click near the right edge selects the last column; the offset column still answers.
+    const QPoint at(grid.width() - 6, 2 * TViewerGrid::kRowHeight + 8);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(grid.mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &press);
+    EXPECT_EQ(last, grid.Col());
+    EXPECT_EQ(0, grid.Col_At(2));
+    // The offset column is painted over the data scrolled under it.
+    const QImage image = grid.grab().toImage();
+    const int x = grid.Col_Width(0) - 2;
+    EXPECT_EQ(TViewerGrid::kFirstRow, image.pixelColor(x, TViewerGrid::kRowHeight));
+    EXPECT_EQ(TViewerGrid::kFixed, image.pixelColor(x, 2 * TViewerGrid::kRowHeight));
+
+    // Keys bring the selected column into view: Home the first, End the last.
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &home);
+    EXPECT_EQ(1, grid.Col());
+    EXPECT_EQ(0, bar.value());
+    EXPECT_EQ(grid.Col_Width(0), grid.Col_Left(1));
+    if (!grid.Is_Hex()) continue;  // its one column is wider than the grid
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &end);
+    EXPECT_EQ(last, grid.Col());
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_LE(grid.Col_Left(last) + grid.Col_Width(last), grid.width());
+  }
 }
 
 TEST(SectorViewer, WithoutADriveTheViewerStaysEmpty) {
