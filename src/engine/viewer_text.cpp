@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "drive/low_level_drive.h"
+#include "engine/bad_sector_memo.h"
 
 namespace quarvel {
 
@@ -19,8 +20,9 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
 const uint8_t* Viewer_Sector_Bytes(TLowLevelDrive& Drive, int64_t Sector, uint8_t* Spare,
-                                   uint16_t& Code) {
+                                   uint16_t& Code, TBadSectorMemo* Memo) {
   Code = 0;
+  if (Memo != nullptr && Memo->Find(Sector, Code)) return nullptr;
   const uint8_t* bytes = Drive.Get_Read_Ptr_Quiet(Sector, Code);
   if (bytes != nullptr && Code == 0) return bytes;
   if (Sector < 0 || Sector >= Drive.Total_Sectors()) return nullptr;
@@ -30,6 +32,7 @@ const uint8_t* Viewer_Sector_Bytes(TLowLevelDrive& Drive, int64_t Sector, uint8_
     return Spare;
   }
   if (own != 0) Code = own;
+  if (Memo != nullptr) Memo->Add(Sector, Code);
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 namespace quarvel {
 
+class TBadSectorMemo;
 class TLowLevelDrive;
 
 // The 512 bytes of Sector through the drive's sector cache, valid until the next cache
@@ -16,8 +17,9 @@ class TLowLevelDrive;
 // own, into Spare (512 bytes). The bytes a failed transfer left behind are never returned.
 // The drive's I/O error policy is never consulted: the viewer paints and follows the mouse, and
 // a question opened from there would stall both; the "??" cells tell of the failure instead.
+// With a Memo, a sector found unreadable is remembered there and not read again.
 const uint8_t* Viewer_Sector_Bytes(TLowLevelDrive& Drive, int64_t Sector, uint8_t* Spare,
-                                   uint16_t& Code);
+                                   uint16_t& Code, TBadSectorMemo* Memo = nullptr);
 
 // The character a byte is shown as: "." below 0x20, otherwise the character of that code in
 // the Windows ANSI code page (0x80 the euro sign). The few codes that page leaves undefined,

@@ -60,6 +60,7 @@ TViewerGrid::TViewerGrid(bool Hex, TViewerRows& Rows, QWidget* parent)
 
 void TViewerGrid::Set_Drive(TLowLevelDrive* Drive) {
   fDrive = Drive;
+  fBadSectors.Clear();
   fTop = 1;
   fRow = 1;
   fCol = 1;
@@ -224,7 +225,7 @@ void TViewerGrid::Paint_Rows(QPainter& P) {
     if (sector >= total) break;
     if (sector != fetched) {
       uint16_t code = 0;
-      sector_bytes = Viewer_Sector_Bytes(*fDrive, sector, fSpare, code);
+      sector_bytes = Viewer_Sector_Bytes(*fDrive, sector, fSpare, code, &fBadSectors);
       fetched = sector;
     }
     const uint8_t* bytes = sector_bytes == nullptr ? nullptr : sector_bytes + offset;
@@ -352,7 +353,7 @@ bool TViewerGrid::event(QEvent* event) {
     try {
       const int64_t sector = fRows.Sector_Of(row);
       uint16_t code = 0;
-      if (Viewer_Sector_Bytes(*fDrive, sector, fSpare, code) == nullptr)
+      if (Viewer_Sector_Bytes(*fDrive, sector, fSpare, code, &fBadSectors) == nullptr)
         tip = QString::fromStdString("Sector " + std::to_string(sector) +
                                      " cannot be read: " + fDrive->Info_Error_Code(code));
     } catch (...) {

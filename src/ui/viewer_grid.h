@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/bad_sector_memo.h"
 #include "engine/viewer_rows.h"
 
 class QScrollBar;
@@ -112,6 +113,8 @@ class TViewerGrid : public QWidget {
   QString fCharText;
   QString fCellText;
   uint8_t fSpare[kViewerSectorSize];
+  // Sectors of this drive found unreadable: a repaint does not try them again.
+  TBadSectorMemo fBadSectors;
 };
 
 }  // namespace quarvel

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "drive/memory_drive.h"
+#include "engine/bad_sector_memo.h"
 
 namespace quarvel {
 namespace {
@@ -48,6 +52,52 @@ TEST(ViewerText, HexDigitsAndCharactersOfARow) {
   EXPECT_EQ("??????????", std::string(hex, 10));
   Viewer_Chars(nullptr, 5, chars);
   EXPECT_EQ(u"?????", std::u16string(chars, 5));
+}
+
+// A failing read of a real disk can take seconds, and the viewer repaints the same rows on
+// every hover: a sector found unreadable is tried once, then answered from the memo; good
+// sectors around it still read, and a new drive (a cleared memo) tries it again.
+TEST(ViewerText, AnUnreadableSectorIsReadOnceWithAMemo) {
+  TMemoryDrive drive(std::vector<uint8_t>(64 * 512, 0x41));
+  drive.Fail_Reads({5}, 0x17);
+  TBadSectorMemo memo;
+  uint8_t spare[512];
+  uint16_t code = 0;
+  ASSERT_EQ(nullptr, Viewer_Sector_Bytes(drive, 5, spare, code, &memo));
+  EXPECT_EQ(0x17, code);
+  const int calls = drive.ReadCalls;
+  for (int i = 0; i < 5; ++i) {
+    code = 0;
+    EXPECT_EQ(nullptr, Viewer_Sector_Bytes(drive, 5, spare, code, &memo));
+    EXPECT_EQ(0x17, code);
+  }
+  EXPECT_EQ(calls, drive.ReadCalls);
+  const uint8_t* good = Viewer_Sector_Bytes(drive, 6, spare, code, &memo);
+  ASSERT_NE(nullptr, good);
+  EXPECT_EQ(0x41, good[0]);
+  EXPECT_EQ(1, memo.Count());
+
+  // Without a memo every call tries the drive again.
+  const int before = drive.ReadCalls;
+  Viewer_Sector_Bytes(drive, 5, spare, code);
+  EXPECT_LT(before, drive.ReadCalls);
+  memo.Clear();
+  const int cleared = drive.ReadCalls;
+  Viewer_Sector_Bytes(drive, 5, spare, code, &memo);
+  EXPECT_LT(cleared, drive.ReadCalls);
+}
+
+TEST(ViewerText, AFullMemoForgetsItsOldestSectorFirst) {
+  TBadSectorMemo memo;
+  for (int64_t s = 0; s < TBadSectorMemo::kCapacity; ++s) memo.Add(s * 10, 0x17);
+  memo.Add(0, 0x17);  // already known: takes no new place
+  memo.Add(-1, 0x05);
+  uint16_t code = 0;
+  EXPECT_EQ(TBadSectorMemo::kCapacity, memo.Count());
+  EXPECT_FALSE(memo.Find(0, code));
+  EXPECT_TRUE(memo.Find(10, code));
+  ASSERT_TRUE(memo.Find(-1, code));
+  EXPECT_EQ(0x05, code);
 }
 
 }  // namespace
