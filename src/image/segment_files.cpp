@@ -15,6 +15,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/output_file.h"
 #include "foundation/user_interaction.h"
 #include "image/stream64.h"
 
@@ -218,13 +219,19 @@ int Open_Segment_File(const std::string& name, uint16_t mode, int& error) {
   return h;
 }
 
-// Makes a new, empty file (an existing one of that name is emptied); true on success.
+// Makes a new, empty file (an existing regular one of that name is emptied); true on success.
+// Through the output guard, so a device or FIFO found under a segment's name is never opened
+// for writing or truncated.
 bool Create_Segment_File(const std::string& name) {
-  const int h =
-      open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (h < 0) return false;
-  close(h);
-  return true;
+  try {
+    TOutputFile file(name, TProtectedFiles());
+    file.Close();
+    return true;
+  } catch (const EFCreateError&) {
+    return false;
+  } catch (const EWriteError&) {
+    return false;
+  }
 }
 
 int64_t Handle_File_Size(int h) {

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <limits>
 
 #include "fixtures/scripted_interaction.h"
-#include "foundation/exceptions.h"
 #include "fixtures/test_files.h"
+#include "foundation/exceptions.h"
 
 namespace quarvel {
 namespace {
@@ -178,6 +179,32 @@ TEST_F(SegmentQuestions, FragmentDialogs) {
   ui.Answer_File("/mnt/other/part.007");
   EXPECT_TRUE(Ask_Select_Segment(name));
   EXPECT_EQ("/mnt/other/part.007", name);
+}
+
+// A new image's segment files are made through the output guard: a regular file of that name
+// is emptied, a new name created, and a device, FIFO or folder found there is refused.
+TEST(CreateSegmentFile, OnlyRegularFilesOrNewNames) {
+  TTempFolder dir;
+  testing::Write_File(dir / "old.001", testing::Pattern(5000, 1));
+  EXPECT_TRUE(Create_Segment_File(dir / "old.001"));
+  EXPECT_EQ(0u, std::filesystem::file_size(dir / "old.001"));
+  EXPECT_TRUE(Create_Segment_File(dir / "new.001"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new.001"));
+
+  // A device under a segment's name, reached through a link: opening it for writing works, so
+  // only a look at what was opened keeps it out.
+  std::filesystem::create_symlink("/dev/null", dir / "null.001");
+  EXPECT_FALSE(Create_Segment_File(dir / "null.001"));
+  ASSERT_EQ(0, mkfifo((dir / "pipe.001").c_str(), 0600));
+  // With a reader on the FIFO a write-only open would succeed.
+  const int reader = open((dir / "pipe.001").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(Create_Segment_File(dir / "pipe.001"));
+  close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.001"));
+  std::filesystem::create_directory(dir / "folder.001");
+  EXPECT_FALSE(Create_Segment_File(dir / "folder.001"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.001"));
 }
 
 TEST(HandleFileSize, SizeOfAnOpenFileOrZero) {
