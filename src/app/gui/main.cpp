@@ -14,6 +14,7 @@
 #include "drive/low_level_drive.h"
 #include "foundation/command_line.h"
 #include "foundation/output_file.h"
+#include "foundation/program_options.h"
 #include "foundation/settings_store.h"
 #include "foundation/text_measure.h"
 #include "foundation/user_interaction.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   quarvel::Set_User_Interaction(&interaction);
   quarvel::Set_Settings_Store(&settings);
   quarvel::Set_Text_Measure(&measure);
+  quarvel::Read_Options();
 
   int result = 0;
   {
