@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,6 +326,48 @@ TEST_F(DemoImage, VolumeCommandsRefuseBadArguments) {
     EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
     EXPECT_FALSE(run.err.empty());
     EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+// The demo disk is there to show what each view can see: every view must have a real share of
+// points off its background, and no two views may paint the same picture.
+TEST_F(DemoImage, EveryViewHasSomethingToShow) {
+  const auto cells = quarvel::testing::Run_Cli("cells '" + fImage + "'");
+  ASSERT_EQ(0, cells.status) << cells.err;
+  std::map<int, uint64_t> counts[5];
+  uint64_t sectors = 0;
+  std::istringstream lines(cells.out);
+  uint64_t at = 0;
+  int v[5];
+  while (lines >> at >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]) {
+    ++sectors;
+    for (int view = 0; view < 5; ++view) ++counts[view][v[view]];
+  }
+  ASSERT_EQ(fDisk.size() / kSector, sectors);
+  for (int view : {0, 1, 3, 4}) {
+    // The background is the view's most common value (empty space in every view).
+    uint64_t background = 0;
+    for (const auto& [value, n] : counts[view]) background = std::max(background, n);
+    EXPECT_GT(static_cast<double>(sectors - background) / sectors, 0.25) << "view " << view;
+  }
+  // The data-type view marks structures only: the directory, boot, file start and MFT classes
+  // must all be there, and file starts by the hundred.
+  for (int cell : {51, 77, 102, 155, 204})
+    EXPECT_GT(counts[2][cell], 0u) << "data-type cell " << cell;
+  EXPECT_GT(counts[2][155], 300u) << "file starts";
+
+  std::vector<std::string> pictures;
+  for (int view = 0; view < 5; ++view) {
+    const std::string png = *fFolder / ("view" + std::to_string(view) + ".png");
+    const auto map =
+        quarvel::testing::Run_Cli("map '" + fImage + "' --view " + std::to_string(view) +
+                                  " --width 768 --height 256 -o '" + png + "'");
+    ASSERT_EQ(0, map.status) << map.err;
+    std::ifstream in(png, std::ios::binary);
+    pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pictures.back().empty());
+    for (int other = 0; other < view; ++other)
+      EXPECT_NE(pictures[other], pictures[view]) << "views " << other << " and " << view;
   }
 }
 
