@@ -43,6 +43,11 @@ class TWaitCursor {
 
 void Tmainform::Action_SaveImageExecute() {
   Guarded([this] {
+    // A miniature being painted lets commands run meanwhile; its picture is not finished.
+    if (PbHdl->Is_Painting()) {
+      User_Interaction().Beep();
+      return;
+    }
     // The picture as it is now, before a dialog over the map could change anything.
     const QImage picture =
         Map_Picture(*PbHdl, fSurface->Paintbox_Color(), QDateTime::currentDateTime());
