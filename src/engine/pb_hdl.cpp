@@ -130,6 +130,11 @@ double TPbHdl::From_Percentage_Seen() const {
          static_cast<double>(MiMu);
 }
 
+int64_t TPbHdl::Last_Shown_Sector(int64_t BR) const {
+  const int64_t last = BR * MiMu + PointOffset;
+  return Drive ? std::min(last, Drive->Total_Sectors() - 1) : last;
+}
+
 void TPbHdl::Adjust_Scrollbar() {
   const int64_t W = Scaled_Width();
   if (!Drive || W == 0) return;

@@ -67,6 +67,9 @@ class TPbHdl {
   int64_t RightBottom_Point() const;
   double Percentage_Seen() const;
   double From_Percentage_Seen() const;
+  // The last sector shown by points up to BR: BR's sector, but never past the drive's last one
+  // (a miniature's last point stands for a group that may reach beyond it).
+  int64_t Last_Shown_Sector(int64_t BR) const;
 
   void Adjust_Scrollbar();
   // The sector under pixel (x, y) of the paint box, -1 where the map shows none.

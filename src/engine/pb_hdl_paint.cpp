@@ -184,13 +184,9 @@ void TPbHdl::Place_Indicator() {
 
 void TPbHdl::Finish_Labels(int64_t TL, int64_t BR) {
   const double from = From_Percentage_Seen();
-  // A miniature's last point stands for a group of MiMu sectors that may reach past the drive's
-  // end: the clipping ends at the last sector there is.
-  int64_t last = BR * MiMu + PointOffset;
-  if (Drive) last = std::min(last, Drive->Total_Sectors() - 1);
-  Surface->Set_Label(TMapLabel::Clipping,
-                     Format("Sectors %d to %d (%.0n-%.0n%%)",
-                            {TL * MiMu + PointOffset, last, from, from + Percentage_Seen()}));
+  Surface->Set_Label(TMapLabel::Clipping, Format("Sectors %d to %d (%.0n-%.0n%%)",
+                                                 {TL * MiMu + PointOffset, Last_Shown_Sector(BR),
+                                                  from, from + Percentage_Seen()}));
   Place_Indicator();
   Surface->Set_Label(TMapLabel::PixSec,
                      Format("%d/%d", {static_cast<int64_t>(fScale) * fScale, 1}));

@@ -1,7 +1,6 @@
-// The program-wide pseudo-random generator. Its sequence is part of what the program produces
-// (filler bytes of virtual images are reproducible from a seed), so it is this linear
-// congruential generator and no other: s := s × 134775813 + 1 (mod 2^32), and a value below n
-// is (s × n) div 2^32 with the new s.
+// The program-wide pseudo-random generator, shared by the virtual images' filler bytes: its
+// sequence is part of what the program produces (filler bytes are reproducible from a seed),
+// so it is the linear congruential generator of lcg_random.h and no other.
 #pragma once
 
 #include <cstdint>

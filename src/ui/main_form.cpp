@@ -152,15 +152,15 @@ void Tmainform::Build_Actions() {
       {&Tmainform::Action_Save, "Action_Save", "Save data...", nullptr, "Save the cached data",
        false, false},
       {&Tmainform::Action_ExportSeries, "Action_ExportSeries", "Export Series", nullptr, nullptr,
-       true, true},
+       false, false},
       {&Tmainform::Action_ExportXORAnalysis, "Action_ExportXORAnalysis", "Export XOR Analysis",
-       nullptr, nullptr, true, true},
+       nullptr, nullptr, false, false},
       {&Tmainform::Action_ZoomIn, "Action_ZoomIn", "Zoom in", nullptr, "Zoom in", false, false},
       {&Tmainform::Action_ZoomOut, "Action_ZoomOut", "Zoom out", nullptr, "Zoom out", false, false},
       {&Tmainform::Action_Snapshot, "Action_Snapshot", "Miniature", nullptr,
        "Scale down the picture to a miniature to make the whole drive visible.", false, false},
       {&Tmainform::Action_SaveImage, "Action_SaveImage", "Save image", nullptr, nullptr, false,
-       true},
+       false},
       {&Tmainform::Action_Fathomer2, "Action_Fathomer2", "Call Fathomer", nullptr, "Call Fathomer",
        false, true},
       {&Tmainform::Action_Fathomer, "Action_Fathomer", "Call Fathomer", nullptr, "Call Fathomer",
@@ -209,6 +209,10 @@ void Tmainform::Build_Actions() {
   connect(Action_ZoomIn, &QAction::triggered, this, &Tmainform::Action_ZoomInExecute);
   connect(Action_ZoomOut, &QAction::triggered, this, &Tmainform::Action_ZoomOutExecute);
   connect(Action_Snapshot, &QAction::triggered, this, &Tmainform::Action_SnapshotExecute);
+  connect(Action_SaveImage, &QAction::triggered, this, &Tmainform::Action_SaveImageExecute);
+  connect(Action_ExportSeries, &QAction::triggered, this, &Tmainform::Action_ExportSeriesExecute);
+  connect(Action_ExportXORAnalysis, &QAction::triggered, this,
+          &Tmainform::Action_ExportXORAnalysisExecute);
   // Finding the file of a sector is not part of this program: the command does nothing.
 
   static const char* const kViewNames[] = {"Action_View_Entropy", "Action_View_EntropyDiff",
@@ -486,6 +490,9 @@ void Tmainform::Update_Actions() {
   const bool drive = Drive != nullptr;
   Action_ReadDrive->setEnabled(drive);
   Action_Save->setEnabled(PbHdl->Get_Drive() != nullptr);
+  // The exports write what the map shows of its drive; without one there is nothing to write.
+  Action_ExportSeries->setEnabled(PbHdl->Get_Drive() != nullptr);
+  Action_ExportXORAnalysis->setEnabled(PbHdl->Get_Drive() != nullptr);
   Action_ZoomOut->setEnabled(PbHdl->Get_Scale() > 1);
   Action_FindCurrentFile->setEnabled(drive);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/lcg_random.h"
 #include "ui/application_exception.h"
 #include "ui/main_command_line.h"
 
@@ -71,6 +72,11 @@ class Tmainform : public QMainWindow {
   void Action_ZoomOutExecute();
   void Action_View_Execute(QAction* Sender);
   void Action_SnapshotExecute();
+  // The map picture with its caption, the visible series and the XOR analysis, each to a file
+  // the user chooses.
+  void Action_SaveImageExecute();
+  void Action_ExportSeriesExecute();
+  void Action_ExportXORAnalysisExecute();
   // The enabling rules of the actions.
   void Update_Actions();
 
@@ -102,6 +108,8 @@ class Tmainform : public QMainWindow {
   QMenu* Map_Context_Menu() const { return PopupMenu1; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
+  // The generator the XOR analysis draws its sectors from, seeded when the window is made.
+  TLcgRandom& Xor_Random() { return fXorRandom; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -148,6 +156,9 @@ class Tmainform : public QMainWindow {
   QPoint MousePos;
   bool OfferedDriveSelect = false;
   std::unique_ptr<TMemoryDisplay> fMemory;
+  // The XOR analysis' own: drawing its samples leaves the generator of the virtual images'
+  // fillers, and so their bytes, as they were.
+  TLcgRandom fXorRandom{TLcgRandom::Start_Up_Seed()};
 
   TMainCommandLine fCommandLine;
   bool fShownOnce = false;

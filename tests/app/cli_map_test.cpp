@@ -185,8 +185,12 @@ TEST_F(CliMap, OutputsNeverGoOntoADeviceAFifoOrTheImageShown) {
   Age_Files(folder.Path());
   const auto before = Folder_State(folder.Path());
   for (const auto& c : cases) {
-    for (const std::string& command : {"analyze " + image + " --views 0 -o ",
-                                      "map " + image + " --view 0 --width 8 --height 8 -o "}) {
+    for (const std::string& command :
+         {"analyze " + image + " --views 0 -o ",
+          "map " + image + " --view 0 --width 8 --height 8 -o ",
+          "export-image " + image + " --view 0 --width 8 --height 8 -o ",
+          "export-series " + image + " --view 0 --width 8 --height 8 -o ",
+          "export-xor " + image + " --view 0 --width 8 --height 8 --seed 1 -o "}) {
       const TCliRun run = Run_Cli(command + c.target);
       EXPECT_EQ(1, run.status) << command << c.target;
       // Refused before the drive is evaluated: the refusal is all that is said.

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 #include "fixtures/cli_runner.h"
@@ -369,6 +372,50 @@ TEST_F(DemoImage, EveryViewHasSomethingToShow) {
     for (int other = 0; other < view; ++other)
       EXPECT_NE(pictures[other], pictures[view]) << "views " << other << " and " << view;
   }
+}
+
+// The three exports on the demo disk, as a report would be made: the miniature with its
+// caption, the data-type series of the disk's start and a seeded XOR analysis.
+TEST_F(DemoImage, ExportsMakeTheCaptionedMapTheSeriesAndTheXorAnalysis) {
+  const std::string image = "'" + fImage + "'";
+  const std::string png = *fFolder / "demo-map.png";
+  const auto picture_run = quarvel::testing::Run_Cli(
+      "export-image " + image + " --view 2 --width 320 --height 200 --miniature -o " + png);
+  ASSERT_EQ(0, picture_run.status) << picture_run.err;
+  const QImage picture(QString::fromStdString(png));
+  ASSERT_EQ(320, picture.width());
+  ASSERT_EQ(200 + 70, picture.height());
+  const QStringList caption = picture.text(QStringLiteral("Description")).split('\n');
+  ASSERT_EQ(4, caption.size());
+  // 196,608 sectors over 64,000 points: every fourth sector.
+  EXPECT_EQ(QStringLiteral("Miniature Δ: 4 sectors, pixels per sector: 1x1"), caption[2]);
+  EXPECT_TRUE(caption[1].startsWith(QStringLiteral("196,608 sectors (")))
+      << caption[1].toStdString();
+
+  const std::string series = *fFolder / "demo-series.txt";
+  ASSERT_EQ(0, quarvel::testing::Run_Cli("export-series " + image +
+                                         " --view 2 --width 64 --height 40 -o " + series)
+                   .status);
+  std::ifstream series_in(series, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(series_in), {});
+  EXPECT_EQ(2560, std::count(text.begin(), text.end(), '\n'));
+  EXPECT_EQ(2560, std::count(text.begin(), text.end(), '\r'));
+  // Sector 0 holds the partition table, sector 2048 the FAT12 boot sector: their lines say so.
+  const auto line = [&](int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) at = text.find("\r\n", at) + 2;
+    return std::stoi(text.substr(at, text.find("\r\n", at) - at));
+  };
+  EXPECT_EQ(Data_Type_Cell(0), line(0));
+  EXPECT_EQ(Data_Type_Cell(2048), line(2048));
+
+  const std::string xor_file = *fFolder / "demo-xor.txt";
+  ASSERT_EQ(0, quarvel::testing::Run_Cli("export-xor " + image +
+                                         " --view 0 --width 64 --height 40 --seed 7 -o " + xor_file)
+                   .status);
+  std::ifstream xor_in(xor_file, std::ios::binary);
+  const std::string xor_text(std::istreambuf_iterator<char>(xor_in), {});
+  EXPECT_EQ(1000, std::count(xor_text.begin(), xor_text.end(), '\n'));
 }
 
 }  // namespace

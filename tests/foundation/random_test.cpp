@@ -1,5 +1,7 @@
 #include "foundation/random.h"
 
+#include "foundation/lcg_random.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -53,6 +55,22 @@ TEST_F(Random, BetweenIncludesBothEnds) {
   const uint32_t before = Random_Seed();
   EXPECT_EQ(5, Random_Between(5, 4));
   EXPECT_EQ(before, Random_Seed());
+}
+
+// A generator of its own runs the same sequence, and drawing from it leaves the program-wide
+// one (whose sequence makes the virtual images' filler bytes) where it was, and the reverse.
+TEST_F(Random, AGeneratorOfItsOwnDoesNotTouchTheProgramWideOne) {
+  Set_Random_Seed(77);
+  TLcgRandom own(0);
+  std::vector<uint64_t> values;
+  for (int i = 0; i < 10; ++i) values.push_back(own.Below(100));
+  EXPECT_EQ((std::vector<uint64_t>{0, 3, 86, 20, 27, 67, 31, 16, 37, 42}), values);
+  EXPECT_EQ(77u, Random_Seed());
+  const uint32_t own_state = own.Seed();
+  Random_Below(100);
+  EXPECT_EQ(own_state, own.Seed());
+  EXPECT_EQ(10, own.Between(10, 10));
+  EXPECT_EQ(5, own.Between(5, 4));
 }
 
 }  // namespace

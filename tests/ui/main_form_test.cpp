@@ -110,9 +110,10 @@ TEST_F(MainFormTest, TheDriveCommandTakesTheDriveChosenInTheDialog) {
 
 TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
   Start({Image("a.img", 100)});
-  EXPECT_EQ((QStringList{"Select &drive...", "Drive -> Cache...", "-", "Load data...",
-                         "Save data...", "-", "-", "E&xit"}),
-            Menu_Items(Menu(*Form, "&File")));
+  EXPECT_EQ(
+      (QStringList{"Select &drive...", "Drive -> Cache...", "-", "Load data...", "Save data...",
+                   "-", "Export Series", "Export XOR Analysis", "-", "E&xit"}),
+      Menu_Items(Menu(*Form, "&File")));
   EXPECT_EQ((QStringList{"Zoom in", "Zoom out", "-", "Entropy", "Entropy diff", "Data type",
                          "Mean value", "Dominant frequency"}),
             Menu_Items(Menu(*Form, "&View")));
@@ -143,16 +144,15 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
               "make the whole drive visible."}})
     EXPECT_EQ(h.hint, Act(h.action)->statusTip().toStdString()) << h.action;
 
-  // Commands of later versions keep their places but never pretend to work; the hidden ones
-  // stay hidden.
-  for (const char* name : {"Action_SaveImage", "Action_Fathomer", "Action_Fathomer2", "Action_FFT",
-                           "Action_Options", "Action_ExportSeries", "Action_ExportXORAnalysis"}) {
+  // Commands of later versions keep their places but never pretend to work; the hidden one
+  // stays hidden.
+  for (const char* name : {"Action_Fathomer", "Action_Fathomer2", "Action_FFT", "Action_Options"}) {
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
     EXPECT_TRUE(Act(name)->toolTip().endsWith("(not available yet)")) << name;
   }
-  for (const char* name :
-       {"Action_ExportSeries", "Action_ExportXORAnalysis", "Action_FindCurrentFile"})
-    EXPECT_FALSE(Act(name)->isVisible()) << name;
+  for (const char* name : {"Action_SaveImage", "Action_ExportSeries", "Action_ExportXORAnalysis"})
+    EXPECT_TRUE(Act(name)->isEnabled()) << name;
+  EXPECT_FALSE(Act("Action_FindCurrentFile")->isVisible());
   // Reached anyway, "Find current file..." changes nothing.
   const std::string before = Text("Label_Clipping");
   Act("Action_FindCurrentFile")->trigger();

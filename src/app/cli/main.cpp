@@ -9,6 +9,7 @@
 #include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/dump_command.h"
+#include "app/cli/export_commands.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/usage.h"
 #include "app/cli/vim_info_command.h"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     if (command == "values") return quarvel::cli::Run_Values(std::move(args), console);
     if (command == "analyze") return quarvel::cli::Run_Analyze(std::move(args), console);
     if (command == "map") return quarvel::cli::Run_Map(std::move(args), console);
+    if (command == "export-image") return quarvel::cli::Run_Export_Image(std::move(args), console);
+    if (command == "export-series")
+      return quarvel::cli::Run_Export_Series(std::move(args), console);
+    if (command == "export-xor") return quarvel::cli::Run_Export_Xor(std::move(args), console);
     if (command == "info") return quarvel::cli::Run_Info(std::move(args));
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));

@@ -6,24 +6,18 @@
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
 #include "app/cli/drive_target.h"
-#include "app/cli/png_writer.h"
+#include "app/cli/painted_map.h"
 #include "engine/colors.h"
 #include "engine/offscreen_map_surface.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
 #include "foundation/output_file.h"
 #include "foundation/text_parse.h"
+#include "picture/png_writer.h"
 
 namespace quarvel::cli {
 
 namespace {
-
-int Take_View(std::vector<std::string>& args, const std::string& name) {
-  const auto view = Take_Count_Option(args, name);
-  if (!view) throw TUsageError{name + " is required"};
-  if (*view >= kViewCount) throw TUsageError{name + " must be 0 to 4"};
-  return static_cast<int>(*view);
-}
 
 // "0,1,2,3,4" as a bit set of views.
 uint32_t Parse_Views(const std::string& text) {
@@ -41,7 +35,7 @@ uint32_t Parse_Views(const std::string& text) {
 }  // namespace
 
 int Run_Values(std::vector<std::string> args, TConsoleInteraction& console) {
-  const int view = Take_View(args, "--view");
+  const int view = Take_View(args);
   const int64_t from = Take_Count_Option(args, "--from").value_or(0);
   const auto count = Take_Count_Option(args, "--count");
   const auto qvd = Take_Option(args, "--qvd");
@@ -84,49 +78,26 @@ int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
 }
 
 int Run_Map(std::vector<std::string> args, TConsoleInteraction& console) {
-  const int view = Take_View(args, "--view");
-  const auto width = Take_Count_Option(args, "--width");
-  const auto height = Take_Count_Option(args, "--height");
-  if (!width || !height || *width < 1 || *height < 1 || *width > 65536 || *height > 65536)
-    throw TUsageError{"--width and --height (1 to 65536 pixels) are required"};
-  const int64_t scale = Take_Count_Option(args, "--scale").value_or(1);
-  if (scale < 1 || scale > 65536) throw TUsageError{"--scale must be 1 to 65536"};
-  const int64_t row = Take_Count_Option(args, "--row").value_or(0);
-  const bool miniature = Take_Flag(args, "--miniature");
+  const TMapOptions options = Take_Map_Options(args, console);
   const auto output = Take_Option(args, "-o");
-  console.Set_Answer_Yes(Take_Flag(args, "--yes"));
   const std::string image = Take_Image(args, "map");
 
   const TDriveTarget target = Open_Drive_Target(image);
   if (target.Drive == nullptr) return 1;
   TLowLevelDrive& drive = *target.Drive;
-  if (output) Check_Output_Name(*output, TProtectedFiles(drive.Source_Files()));
-  TOffscreenMapSurface surface(static_cast<int>(*width), static_cast<int>(*height));
-  TPbHdl map(surface);
-  // Set up as the window would be before its drive is shown, so the drive is painted once.
-  map.Begin_Update();
-  map.Set_Scale(static_cast<int>(scale));
-  map.Set_View(view);
-  map.End_Update();
-  if (!map.Set_Drive(&drive)) return 1;  // the 2 TB question was declined
-  if (miniature) {
-    map.Switch_To_Snapshot();
-  } else if (row > 0) {
-    surface.Set_Scroll_Position(std::min(row, surface.Scroll_Max()));
-    map.Repaint();
-  }
+  const TProtectedFiles shown(drive.Source_Files());
+  if (output) Check_Output_Name(*output, shown);
+  TPaintedMap painted(options);
+  if (!painted.Paint(drive)) return 1;  // the 2 TB question was declined
 
   if (!output) {
+    const TOffscreenMapSurface& surface = painted.Surface;
     std::printf("%s\n%s\n%s\n", surface.Label(TMapLabel::Clipping).c_str(),
                 surface.Label(TMapLabel::PixSec).c_str(),
                 surface.Label(TMapLabel::SnapshotDelta).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  std::string error;
-  if (!Write_Png(map.Get_BitMap(), *output, TProtectedFiles(drive.Source_Files()), error)) {
-    std::fprintf(stderr, "quarvel-cli: cannot write '%s': %s\n", output->c_str(), error.c_str());
-    return 1;
-  }
+  Write_Png(Raster_Image(painted.Map.Get_BitMap()), *output, shown);
   return 0;
 }
 

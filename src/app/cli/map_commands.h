@@ -11,7 +11,7 @@ class TConsoleInteraction;
 int Run_Values(std::vector<std::string> args, TConsoleInteraction& console);
 // quarvel-cli analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd
 int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console);
-// quarvel-cli map IMAGE --view V --width W --height H [--scale S] [--row R] [--miniature]
+// quarvel-cli map IMAGE --view V --width W --height H [--scale S] [--row R | --miniature]
 //                 [-o OUT.png] [--yes]
 int Run_Map(std::vector<std::string> args, TConsoleInteraction& console);
 

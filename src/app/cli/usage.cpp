@@ -27,11 +27,29 @@ constexpr TCommandUsage kCommands[] = {
      "      and saves what was computed. FILE.qvd must be a new name or a regular file\n"
      "      that the image does not read\n"},
     {"map",
-     "map IMAGE --view V --width W --height H [--scale S] [--row R] [--miniature]\n"
+     "map IMAGE --view V --width W --height H [--scale S] [--row R | --miniature]\n"
      "      [-o OUT.png] [--yes]",
      "      paints the map as the window would on a W x H paint box scrolled to row R,\n"
      "      as a PNG picture; without -o prints the label texts. --yes accepts the\n"
      "      question of a drive larger than 2 TB\n"},
+    {"export-image",
+     "export-image IMAGE --view V --width W --height H [--scale S]\n"
+     "      [--row R | --miniature] [--yes] -o OUT.png",
+     "      the map as map paints it, with the caption strip that the window's Save\n"
+     "      image adds: drive, sectors shown, miniature step, pixels per sector, date\n"
+     "      and time\n"},
+    {"export-series",
+     "export-series IMAGE --view V --width W --height H [--scale S]\n"
+     "      [--row R | --miniature] [--yes] -o OUT.txt",
+     "      the cell value of every point the map shows, one number a line (CR LF); in a\n"
+     "      miniature the consecutive sectors from the start, one per point\n"},
+    {"export-xor",
+     "export-xor IMAGE --view V --width W --height H [--scale S]\n"
+     "      [--row R | --miniature] [--yes] [--seed S] -o OUT.txt",
+     "      1,000 lines of three sectors drawn at random among those the map shows: each\n"
+     "      sector's entropy cell and that of the XOR of the line's sectors so far, as\n"
+     "      e,x pairs. --seed (0 to 4294967295) makes the draw repeatable; without it the\n"
+     "      seed taken is printed on stderr\n"},
     {"info", "info IMAGE", "      the drive's details, its partitions among them\n"},
     {"partitions", "partitions IMAGE [--json]",
      "      one line per partition under a heading: number, start sector, sectors, type\n"
