@@ -147,6 +147,17 @@ class TPbHdl {
   TPaintRoutine Get_PaintIt() const { return PaintIt; }
   bool Is_Snapshot() const { return PaintIt == &TPbHdl::Paint_SnapShot; }
   bool Is_Painting() const { return fPainting; }
+  // Where the picture last shown stands, for what is drawn over it: its first point, points
+  // per row, rows, scale and sectors per point. Rows is 0 while no map picture is shown.
+  struct TShownMap {
+    int64_t TL = 0;
+    int64_t W = 0;
+    int64_t Rows = 0;
+    int Scale = 1;
+    int64_t Step = 1;
+    int64_t Offset = 0;
+  };
+  const TShownMap& Shown_Map() const { return fShownMap; }
   // Points the last normal paint computed (all shown, or only those a scroll brought in).
   int64_t Get_Last_Painted_Points() const { return fLastPaintedPoints; }
 
@@ -211,6 +222,7 @@ class TPbHdl {
   } fLastPaint;
   uint64_t fEpoch = 0;
   int64_t fLastPaintedPoints = 0;
+  TShownMap fShownMap;
 
   bool fPainting = false;
   bool fRepaintPending = false;

@@ -234,6 +234,7 @@ void TPbHdl::Paint_Normal_Body() {
   if (UpdateLevel > 0) return;
   if (PointsCount == 0) {
     Surface->Set_Indicator_Visible(false);
+    fShownMap = {};
     Surface->Set_Label(TMapLabel::PixSec, "n/a");
     // Nothing is shown, so no clipping either: not the numbers of a drive shown before.
     Surface->Set_Label(TMapLabel::Clipping, kNoClipping);
@@ -316,6 +317,7 @@ void TPbHdl::Paint_Normal_Body() {
   }
   fLastPaintedPoints = std::max<int64_t>(last - first + 1, 0);
   if (!cancelled && BR - TL + 1 == W * H) fLastPaint = {true, key, TL};
+  fShownMap = {TL, W, BitMap.Height() / scale, scale, step, offset};
   Surface->Show_Raster(BitMap);
   Finish_Labels(TL, BR);
   Surface->Set_Label(TMapLabel::SnapshotDelta, "");
@@ -385,6 +387,7 @@ void TPbHdl::Paint_SnapShot_Body() {
     Fill_Row_Rest(scale, col + 1, row, W, background, last_y, row_ptr);
     progress.Set(100);
   }
+  fShownMap = {0, W, BitMap.Height() / scale, scale, step, offset};
   Surface->Show_Raster(BitMap);
   Finish_Labels(0, BR);
   Surface->Set_Label(TMapLabel::SnapshotDelta, "Miniature Δ: " + std::to_string(MiMu));
