@@ -37,6 +37,7 @@ class TLegendBox;
 class TMapScrollBar;
 class TPositionIndicator;
 class TMemoryDisplay;
+class TMapWorkSurface;
 class Tf_hint;
 class Tf_select_drive;
 class Tf_fdrvvi;
@@ -100,6 +101,9 @@ class Tmainform : public QMainWindow {
   TMapPaintBox* Map_Box() const { return PaintBox1; }
   Tf_fdrvvi* Sector_Viewer() const { return SectorViewer; }
   QMenu* Map_Context_Menu() const { return PopupMenu1; }
+  const TVolumeDescs* Get_VolDescs() const { return VolDescs.get(); }
+  // Navigation, go-to, partition overlay and selection over the map.
+  TMapWorkSurface& Work_Surface() const { return *fWork; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
 
@@ -148,6 +152,7 @@ class Tmainform : public QMainWindow {
   QPoint MousePos;
   bool OfferedDriveSelect = false;
   std::unique_ptr<TMemoryDisplay> fMemory;
+  std::unique_ptr<TMapWorkSurface> fWork;
 
   TMainCommandLine fCommandLine;
   bool fShownOnce = false;
