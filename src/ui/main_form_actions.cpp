@@ -155,6 +155,7 @@ void Tmainform::Action_ReadDriveExecute() {
     else
       return;
     PbHdl->Analyze_Whole_Drive(views);
+    fWork->Evaluation_Ended();
   });
 }
 

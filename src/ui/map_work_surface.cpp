@@ -20,6 +20,7 @@
 #include "drive/part_list.h"
 #include "engine/colors.h"
 #include "engine/pb_hdl.h"
+#include "foundation/format.h"
 #include "foundation/progress.h"
 #include "foundation/text_format.h"
 #include "foundation/user_interaction.h"
@@ -198,6 +199,26 @@ void TMapWorkSurface::Update_Key() {
                          QStringLiteral("#%1").arg(fOverlay->Layout().Number(i)),
                          fPartitionTexts[static_cast<size_t>(i)]});
   fKey->Set_Entries(std::move(entries));
+}
+
+std::string TMapWorkSurface::Evaluation_Text(int64_t Sectors, int64_t Ms, bool Stopped) {
+  const int64_t seconds = Ms / 1000;
+  std::string text = (Stopped ? "Stopped after " : "Evaluated ") + Format_Count(Sectors) +
+                     " sectors in " +
+                     Format("%.2d:%.2d:%.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+  if (Ms > 0)
+    text += Format(" (%.1f MB/s)", {static_cast<double>(Sectors) * 512.0 / 1048576.0 /
+                                    (static_cast<double>(Ms) / 1000.0)});
+  return text;
+}
+
+void TMapWorkSurface::Evaluation_Ended() {
+  const TColors* colors = fHandler.Get_Colors();
+  if (colors == nullptr) return;
+  const TColors::TRunResult& run = colors->Last_Run();
+  // Stays until the next message: the run may have ended while nobody watched.
+  fForm.statusBar()->showMessage(
+      QString::fromStdString(Evaluation_Text(run.Sectors, run.Ms, run.Stopped)));
 }
 
 // --- go to ---

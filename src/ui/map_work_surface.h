@@ -43,6 +43,11 @@ class TMapWorkSurface : public QObject {
   // selection and any mark go.
   void Drive_Changed();
 
+  // A whole-drive evaluation ended: the status line says how many sectors it walked in what
+  // time.
+  void Evaluation_Ended();
+  static std::string Evaluation_Text(int64_t Sectors, int64_t Ms, bool Stopped);
+
   // --- go to ---
   // Opens the dialog and goes to what it accepted.
   void Action_GoToExecute();

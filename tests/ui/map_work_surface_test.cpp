@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "ui/partition_key.h"
 #include "ui/qt_map_surface.h"
 #include "ui/viewer_grid.h"
+#include "ui/wait_window.h"
 #include "ui_test_support.h"
 
 namespace quarvel::test {
@@ -277,6 +279,35 @@ TEST_F(MapWorkSurfaceTest, ShiftDragSelectsARangeAndShowsItsFigures) {
   Settle();
   EXPECT_FALSE(Work().Has_Selection());
   EXPECT_FALSE(Work().Action_CopyRange->isEnabled());
+}
+
+TEST_F(MapWorkSurfaceTest, EvaluationFeedbackAndTheLegendTip) {
+  // The rate beside the wait window's bar and the status line's summary.
+  const struct {
+    int64_t from, n, ms;
+    const char* rate;
+  } rates[] = {
+      {0, 20480, 1000, "10.0 MB/s"}, {10000, 10000, 500, ""}, {-1, 5, 9, ""}, {0, 2048, 0, ""}};
+  for (const auto& r : rates) EXPECT_EQ(Tf_plwait2::Rate_Text(r.from, r.n, r.ms), r.rate);
+  EXPECT_EQ(TMapWorkSurface::Evaluation_Text(196608, 12500, false),
+            "Evaluated 196,608 sectors in 00:00:12 (7.7 MB/s)");
+  EXPECT_EQ(TMapWorkSurface::Evaluation_Text(50000, 3723000, true),
+            "Stopped after 50,000 sectors in 01:02:03 (0.0 MB/s)");
+  EXPECT_EQ(TMapWorkSurface::Evaluation_Text(0, 0, true), "Stopped after 0 sectors in 00:00:00");
+
+  Start({Image("eval.img", 3000)});
+  When_Modal_Shown([](QWidget* box) { Click(box, "&Yes"); });
+  Act("Action_ReadDrive")->trigger();
+  Settle();
+  const QString status = Form->statusBar()->currentMessage();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Evaluated 3,000 sectors in 00:00:")))
+      << status.toStdString();
+
+  const QWidget* legend = Form->findChild<QWidget*>(QStringLiteral("PaintBox_Legend"));
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("no class")))
+      << legend->toolTip().toStdString();
+  EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("dark violet")));
 }
 
 }  // namespace
