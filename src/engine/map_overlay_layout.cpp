@@ -12,10 +12,10 @@ namespace quarvel {
 
 namespace {
 
-// Colours that stand apart from each other and from most of the map's ramp.
+// Colours that stand apart from each other and from the dark violet most of a map shows.
 constexpr std::array<TColor, 8> kPalette = {RGB_Color(230, 25, 75),  RGB_Color(60, 180, 75),
                                             RGB_Color(0, 130, 200),  RGB_Color(245, 130, 48),
-                                            RGB_Color(145, 30, 180), RGB_Color(70, 240, 240),
+                                            RGB_Color(170, 110, 40), RGB_Color(70, 240, 240),
                                             RGB_Color(240, 50, 230), RGB_Color(128, 128, 0)};
 
 uint8_t Halfway_To_White(uint8_t c) {
