@@ -62,6 +62,14 @@ class TClsCache {
   bool Has_View(int RecNo) const;
   int Block_Count(int RecNo) const;
   bool Has_Block(int RecNo, int b) const;
+  // The cells of block b of view RecNo (kBlockEntries of them), nullptr when the block is not
+  // there: a walk over many sectors reads them without a lookup per cell.
+  const uint8_t* Block_Cells(int RecNo, int64_t b) const {
+    const TViewList* view = View(RecNo);
+    if (!view || b < 0 || static_cast<uint64_t>(b) >= view->size()) return nullptr;
+    const TClsItem* block = (*view)[static_cast<size_t>(b)].get();
+    return block ? block->Data() : nullptr;
+  }
   // Bytes taken by the blocks' cells.
   int64_t Allocated_Bytes() const;
 

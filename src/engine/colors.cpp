@@ -120,8 +120,25 @@ void TColors::Analyze_Whole_Drive(uint32_t Views) {
   ui.Show_Wait("Reading drive...", 0, -1);
   const int64_t start = fClock();
   const uint32_t views = Views & ((1u << kViewCount) - 1);
-  for (int64_t s = FromSector; s <= ToSector; ++s) {
-    if (Escape_Pressed(kNoQuestion, true)) break;
+  fLastRun = {};
+  int64_t s = FromSector;
+  // Also when an error ends the run: what was walked until then.
+  struct TRecord {
+    TRunResult& Run;
+    const int64_t& S;
+    int64_t From;
+    int64_t Start;
+    TTickSource& Clock;
+    ~TRecord() {
+      Run.Sectors = S - From;
+      Run.Ms = Clock() - Start;
+    }
+  } record{fLastRun, s, FromSector, start, fClock};
+  for (; s <= ToSector; ++s) {
+    if (Escape_Pressed(kNoQuestion, true)) {
+      fLastRun.Stopped = true;
+      break;
+    }
     for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
     if (s % kProgressStep == 0) {
       int64_t remaining = 0;

@@ -63,6 +63,14 @@ class TColors {
   // v), with the main window disabled and progress in the wait window. Escape asks whether to
   // cancel; cells computed until then stay.
   void Analyze_Whole_Drive(uint32_t Views);
+  // How the last whole-drive run went: the sectors it walked, how long it took, whether Escape
+  // stopped it. All 0 before the first run.
+  struct TRunResult {
+    int64_t Sectors = 0;
+    int64_t Ms = 0;
+    bool Stopped = false;
+  };
+  const TRunResult& Last_Run() const { return fLastRun; }
 
   // The cache as a data file under the drive's identity. Saving never writes to a device,
   // FIFO or folder nor to any file the drive reads. Loading a file that is no data file of
@@ -96,6 +104,7 @@ class TColors {
   int64_t ToSector = -1;
   TTickSource fClock;
   TEntropyMemo fEntropies;
+  TRunResult fLastRun;
 };
 
 }  // namespace quarvel

@@ -45,6 +45,7 @@ bool TPbHdl::Set_Drive(TLowLevelDrive* ADrive) {
   // The new source is made before the old one goes, so a failure leaves the handler as it was.
   std::unique_ptr<TColors> fresh = ADrive ? std::make_unique<TColors>(ADrive, kViews) : nullptr;
   Drive = ADrive;
+  ++fEpoch;
   // A paint that is running reads the old source until it returns.
   if (fPainting && !fRetiredColors) fRetiredColors = std::move(Colors);
   Colors = std::move(fresh);
@@ -188,9 +189,11 @@ void TPbHdl::Analyze_Whole_Drive(uint32_t Views) {
   try {
     Colors->Analyze_Whole_Drive(Views);
   } catch (...) {
+    ++fEpoch;
     End_Update();
     throw;
   }
+  ++fEpoch;
   End_Update();
   Repaint();
 }
@@ -202,6 +205,12 @@ void TPbHdl::Save_Data(const std::string& FileName) {
 
 void TPbHdl::Load_Data(const std::string& FileName) {
   Assert(Colors != nullptr, "Load_Data without a drive", "pb_hdl", __LINE__);
+  // Cells change under the last paint however the load ends (it empties the cache first).
+  struct TEpochBump {
+    uint64_t& Epoch;
+    ~TEpochBump() { ++Epoch; }
+  } bump{fEpoch};
+  ++fEpoch;
   Colors->Load_Data(FileName);
 }
 

@@ -77,6 +77,24 @@ class TPbHdl {
   // Cell value of sector PointOffset + Index in the current view; 0 without a drive.
   uint8_t Get_Point_Raw(int64_t Index);
 
+  // --- navigation (pb_hdl_navigation.cpp); each call paints at most once ---
+  // The first row shown (0 when everything fits).
+  int64_t Top_Row() const;
+  // Whether the map can scroll at all: a drive in normal mode with more points than fit.
+  bool Can_Scroll() const;
+  // Rows a page step moves: one less than the rows shown, at least 1.
+  int64_t Page_Rows() const;
+  // Makes Row (clamped to the rows there are) the first row shown and repaints; false when
+  // nothing moved.
+  bool Scroll_To(int64_t Row);
+  bool Scroll_By(int64_t Rows);
+  // Scrolls, when needed, so that the row of Sector is in view, centred where possible; false
+  // when the map shows no such sector.
+  bool Show_Sector(int64_t Sector);
+  // Zooms to NewScale keeping the sector under pixel (X, Y) on the grid row under that pixel,
+  // so a zoom at the pointer keeps what is there in sight. A scale below 1 only beeps.
+  void Zoom_At(int NewScale, int64_t X, int64_t Y);
+
   void Begin_Update() { ++UpdateLevel; }
   void End_Update() { --UpdateLevel; }
   // Begin_Update for the life of a scope, ended however the scope is left.
@@ -132,6 +150,19 @@ class TPbHdl {
   TPaintRoutine Get_PaintIt() const { return PaintIt; }
   bool Is_Snapshot() const { return PaintIt == &TPbHdl::Paint_SnapShot; }
   bool Is_Painting() const { return fPainting; }
+  // Where the picture last shown stands, for what is drawn over it: its first point, points
+  // per row, rows, scale and sectors per point. Rows is 0 while no map picture is shown.
+  struct TShownMap {
+    int64_t TL = 0;
+    int64_t W = 0;
+    int64_t Rows = 0;
+    int Scale = 1;
+    int64_t Step = 1;
+    int64_t Offset = 0;
+  };
+  const TShownMap& Shown_Map() const { return fShownMap; }
+  // Points the last normal paint computed (all shown, or only those a scroll brought in).
+  int64_t Get_Last_Painted_Points() const { return fLastPaintedPoints; }
 
  private:
   static const std::array<TColor, 256>& Cell_Colors();
@@ -154,6 +185,24 @@ class TPbHdl {
   void Place_Indicator();
   void Check_View(int View) const;
 
+  // What a normal paint depends on besides the first point: while it is unchanged, a paint
+  // after a scroll of fewer rows than the box holds moves the rows still visible and paints
+  // only those that came into view.
+  struct TPaintKey {
+    int Scale = 0;
+    int64_t W = 0;
+    int64_t H = 0;
+    TColor Background = 0;
+    const TColors* Source = nullptr;
+    int View = -1;
+    int64_t Step = 0;
+    int64_t Offset = 0;
+    uint64_t Epoch = 0;
+    bool operator==(const TPaintKey&) const = default;
+  };
+  // Grid rows the raster can be moved by for a paint of TL..BR with Key; 0 for a full paint.
+  int64_t Rows_To_Shift(const TPaintKey& Key, int64_t TL, int64_t BR) const;
+
   TMapSurface* Surface;             // not owned
   TLowLevelDrive* Drive = nullptr;  // not owned
   int64_t PointsCount = 0;
@@ -165,6 +214,18 @@ class TPbHdl {
   TRaster24 BitMap;
   int UpdateLevel = 0;
   TPaintRoutine PaintIt = &TPbHdl::Paint_Normal;
+
+  // The last complete normal paint, which a scroll may reuse; Valid only while BitMap still
+  // holds it. fEpoch changes whenever cells may have changed under it (a new drive, a data
+  // file loaded, a whole-drive run).
+  struct TLastPaint {
+    bool Valid = false;
+    TPaintKey Key;
+    int64_t TL = 0;
+  } fLastPaint;
+  uint64_t fEpoch = 0;
+  int64_t fLastPaintedPoints = 0;
+  TShownMap fShownMap;
 
   bool fPainting = false;
   bool fRepaintPending = false;

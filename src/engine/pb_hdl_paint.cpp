@@ -230,6 +230,7 @@ void TPbHdl::Paint_Normal_Body() {
   if (UpdateLevel > 0) return;
   if (PointsCount == 0) {
     Surface->Set_Indicator_Visible(false);
+    fShownMap = {};
     Surface->Set_Label(TMapLabel::PixSec, "n/a");
     // Nothing is shown, so no clipping either: not the numbers of a drive shown before.
     Surface->Set_Label(TMapLabel::Clipping, kNoClipping);
@@ -253,22 +254,38 @@ void TPbHdl::Paint_Normal_Body() {
   const int view = fView;
   const int64_t step = MiMu;
   const int64_t offset = PointOffset;
-  New_BitMap(W, H, scale, background);
+  const TPaintKey key{scale, W, H, background, colors, view, step, offset, fEpoch};
   const int64_t TL = TopLeft_Point();
   const int64_t BR = RightBottom_Point();
+  // After a scroll by a few rows only the rows that came into view are painted; the others are
+  // moved, and hold the same pixels a full paint would give them.
+  const int64_t shift = Rows_To_Shift(key, TL, BR);
+  fLastPaint.Valid = false;
+  int64_t first = TL;
+  int64_t last = BR;
+  if (shift > 0) {
+    BitMap.Shift_Rows(static_cast<int>(shift * scale));
+    first = TL + (H - shift) * W;
+  } else if (shift < 0) {
+    BitMap.Shift_Rows(static_cast<int>(shift * scale));
+    last = TL - shift * W - 1;
+  } else {
+    New_BitMap(W, H, scale, background);
+  }
   TPaintProgress progress(*Surface);
 
   int64_t col = W - 1;
-  int64_t row = 0;
+  int64_t row = (first - TL) / std::max<int64_t>(W, 1);
   int64_t last_y = -1;
   uint8_t* row_ptr = nullptr;
-  if (TL <= BR) {
+  if (first <= last) {
     Check_View(view);
     Assert(colors != nullptr, "Painting without a data source", "pb_hdl_paint", __LINE__);
   }
   int64_t next_col = 0;
-  int64_t next_row = 0;
-  for (int64_t i = TL; i <= BR; ++i) {
+  int64_t next_row = row;
+  bool cancelled = false;
+  for (int64_t i = first; i <= last; ++i) {
     col = next_col;
     row = next_row;
     if (++next_col == W) {
@@ -276,23 +293,47 @@ void TPbHdl::Paint_Normal_Body() {
       ++next_row;
     }
     const TColor color = Cell_Color(colors->Get_Item(offset + i * step, view));
-    if (!Put_Point_Scaled(scale, BitMap, col, row, color, last_y, row_ptr)) break;
-    progress.Set(Progress_Percent(i, TL, BR));
+    if (!Put_Point_Scaled(scale, BitMap, col, row, color, last_y, row_ptr)) {
+      cancelled = true;
+      break;
+    }
+    progress.Set(Progress_Percent(i, first, last));
   }
   if (col != W - 1) {
     // From the column after the last one painted, which is also where a cancelled row stopped.
     Fill_Row_Rest(scale, col + 1, row, W, background, last_y, row_ptr);
     progress.Set(100);
   }
-  BitMap.Cut_Height(static_cast<int>((row + 1) * scale));
+  if (shift == 0) {
+    BitMap.Cut_Height(static_cast<int>((row + 1) * scale));
+  } else if (cancelled) {
+    // The moved picture stays whole: the new rows a cancel left unpainted show background.
+    const int64_t end_row = (last - TL) / W + 1;
+    BitMap.Fill_Rect(0, (row + 1) * scale, W * scale, end_row * scale, background);
+  }
+  fLastPaintedPoints = std::max<int64_t>(last - first + 1, 0);
+  if (!cancelled && BR - TL + 1 == W * H) fLastPaint = {true, key, TL};
+  fShownMap = {TL, W, BitMap.Height() / scale, scale, step, offset};
   Surface->Show_Raster(BitMap);
   Finish_Labels(TL, BR);
   Surface->Set_Label(TMapLabel::SnapshotDelta, "");
 }
 
+int64_t TPbHdl::Rows_To_Shift(const TPaintKey& Key, int64_t TL, int64_t BR) const {
+  if (!fLastPaint.Valid || !(fLastPaint.Key == Key) || Key.W <= 0) return 0;
+  // Only a box filled to its last point both times: a partly filled last row is painted anew.
+  if (BR - TL + 1 != Key.W * Key.H) return 0;
+  if (BitMap.Width() != Key.W * Key.Scale || BitMap.Height() != Key.H * Key.Scale) return 0;
+  const int64_t delta = TL - fLastPaint.TL;
+  if (delta == 0 || delta % Key.W != 0) return 0;
+  const int64_t rows = delta / Key.W;
+  return rows < Key.H && rows > -Key.H ? rows : 0;
+}
+
 void TPbHdl::Paint_SnapShot_Body() {
   if (!Drive || PointsCount <= 0) return;
   TBusyCursor busy(*Surface);
+  fLastPaint.Valid = false;
   Surface->Set_Indicator_Visible(true);
   Surface->Set_Scroll_Enabled(false);
   Surface->Set_Scroll_Position(0);
@@ -342,6 +383,7 @@ void TPbHdl::Paint_SnapShot_Body() {
     Fill_Row_Rest(scale, col + 1, row, W, background, last_y, row_ptr);
     progress.Set(100);
   }
+  fShownMap = {0, W, BitMap.Height() / scale, scale, step, offset};
   Surface->Show_Raster(BitMap);
   Finish_Labels(0, BR);
   Surface->Set_Label(TMapLabel::SnapshotDelta, "Miniature Δ: " + std::to_string(MiMu));

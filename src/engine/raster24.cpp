@@ -1,6 +1,8 @@
 #include "engine/raster24.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/exceptions.h"
 
@@ -31,6 +33,15 @@ void TRaster24::Fill_Rect(int64_t Left, int64_t Top, int64_t Right, int64_t Bott
   const size_t span = static_cast<size_t>(Right - Left) * 3;
   for (int64_t y = Top + 1; y < Bottom; ++y)
     std::copy_n(first + Left * 3, span, Row(static_cast<int>(y)) + Left * 3);
+}
+
+void TRaster24::Shift_Rows(int Dy) {
+  if (Dy == 0 || std::abs(Dy) >= fHeight) return;
+  const size_t keep = static_cast<size_t>(fHeight - std::abs(Dy)) * fStride;
+  if (Dy > 0)
+    std::memmove(Row(0), Row(Dy), keep);
+  else
+    std::memmove(Row(-Dy), Row(0), keep);
 }
 
 }  // namespace quarvel

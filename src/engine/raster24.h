@@ -47,6 +47,9 @@ class TRaster24 {
   // Fills (Left, Top)..(Right, Bottom), right and bottom exclusive, clipped to the picture.
   void Fill_Rect(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom, TColor Color);
   void Fill(TColor Color) { Fill_Rect(0, 0, fWidth, fHeight, Color); }
+  // Moves the picture Dy rows up (Dy > 0) or down (Dy < 0); the rows it leaves keep what they
+  // held. A scrolled map moves what is still visible instead of painting it again.
+  void Shift_Rows(int Dy);
 
  private:
   std::vector<uint8_t> fBits;

@@ -40,6 +40,7 @@
 #include "ui/legend_box.h"
 #include "ui/map_paint_box.h"
 #include "ui/map_scroll_bar.h"
+#include "ui/map_work_surface.h"
 #include "ui/memory_display.h"
 #include "ui/position_indicator.h"
 #include "ui/qt_map_surface.h"
@@ -77,6 +78,7 @@ Tmainform::Tmainform(std::vector<std::string> Args, QWidget* parent)
 Tmainform::~Tmainform() {
   // FormDestroy: the handler first (the paint box shows its raster), then the drives.
   fIdleTimer->stop();
+  fWork.reset();
   PaintBox_Legend->OnPaint = nullptr;
   PaintBox1->Clear();
   PbHdl.reset();
@@ -137,6 +139,7 @@ void Tmainform::FormCreate() {
   fIdleTimer = new QTimer(this);
   fIdleTimer->setInterval(kIdleMs);
   connect(fIdleTimer, &QTimer::timeout, this, &Tmainform::ApplicationEvents1Idle);
+  fWork = std::make_unique<TMapWorkSurface>(*this);
   Update_Actions();
 }
 

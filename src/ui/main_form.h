@@ -38,6 +38,7 @@ class TLegendBox;
 class TMapScrollBar;
 class TPositionIndicator;
 class TMemoryDisplay;
+class TMapWorkSurface;
 class Tf_hint;
 class Tf_select_drive;
 class Tf_fdrvvi;
@@ -106,6 +107,9 @@ class Tmainform : public QMainWindow {
   TMapPaintBox* Map_Box() const { return PaintBox1; }
   Tf_fdrvvi* Sector_Viewer() const { return SectorViewer; }
   QMenu* Map_Context_Menu() const { return PopupMenu1; }
+  const TVolumeDescs* Get_VolDescs() const { return VolDescs.get(); }
+  // Navigation, go-to, partition overlay and selection over the map.
+  TMapWorkSurface& Work_Surface() const { return *fWork; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
   // The generator the XOR analysis draws its sectors from, seeded when the window is made.
@@ -159,6 +163,7 @@ class Tmainform : public QMainWindow {
   // The XOR analysis' own: drawing its samples leaves the generator of the virtual images'
   // fillers, and so their bytes, as they were.
   TLcgRandom fXorRandom{TLcgRandom::Start_Up_Seed()};
+  std::unique_ptr<TMapWorkSurface> fWork;
 
   TMainCommandLine fCommandLine;
   bool fShownOnce = false;

@@ -15,6 +15,7 @@
 #include "ui/f_drvvi.h"
 #include "ui/main_form.h"
 #include "ui/map_paint_box.h"
+#include "ui/map_work_surface.h"
 #include "ui/select_drive.h"
 
 namespace quarvel {
@@ -94,6 +95,7 @@ void Tmainform::Take_Drive(TLowLevelDrive* Chosen, bool FromUI) {
     Label_Volume->setText(QStringLiteral("n/a"));
     Label_Region->setText(QStringLiteral("n/a"));
     Retrieve_Boot_Sectors();
+    fWork->Drive_Changed();
   });
 }
 
@@ -153,6 +155,7 @@ void Tmainform::Action_ReadDriveExecute() {
     else
       return;
     PbHdl->Analyze_Whole_Drive(views);
+    fWork->Evaluation_Ended();
   });
 }
 

@@ -63,6 +63,7 @@ void TMapPaintBox::paintEvent(QPaintEvent*) {
     p.setPen(t.Color);
     p.drawText(QPoint(t.X, t.Y + QFontMetrics(font).ascent()), t.Text);
   }
+  if (OnOverlay) OnOverlay(p);
 }
 
 void TMapPaintBox::mouseMoveEvent(QMouseEvent* event) {

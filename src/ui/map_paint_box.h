@@ -6,7 +6,10 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace quarvel {
 
@@ -30,6 +33,10 @@ class TMapPaintBox : public QWidget {
   int Raster_Shows() const { return fRasterShows; }
   // The texts written since the last Clear or Show_Raster.
   QStringList Shown_Texts() const;
+
+  // Draws over the shown picture at the end of every paint event (partitions, marks); what it
+  // draws never reaches the raster.
+  std::function<void(QPainter&)> OnOverlay;
 
  signals:
   void Mouse_Moved(int X, int Y, bool LeftHeld);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -18,12 +19,19 @@ Tf_plwait2::Tf_plwait2(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
   fText->setAlignment(Qt::AlignCenter);
 
   auto* bar_panel = new QWidget;
-  auto* bar_layout = new QVBoxLayout(bar_panel);
+  auto* bar_layout = new QHBoxLayout(bar_panel);
   bar_layout->setContentsMargins(4, 4, 4, 4);
   fProgress = new QProgressBar;
   fProgress->setRange(0, 100);
-  fProgress->setTextVisible(false);
-  bar_layout->addWidget(fProgress);
+  fProgress->setTextVisible(true);
+  fProgress->setFormat(QStringLiteral("%p %"));
+  bar_layout->addWidget(fProgress, 1);
+  fRate = new QLabel;
+  fRate->setObjectName(QStringLiteral("wait_rate"));
+  bar_layout->addWidget(fRate);
+  fStop = new QLabel(QStringLiteral("Esc stops"));
+  fStop->setObjectName(QStringLiteral("wait_stop"));
+  bar_layout->addWidget(fStop);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -45,8 +53,30 @@ int Tf_plwait2::Min_Width() const {
   return Pixel_Width(fTitle->text()) * 3 / 2;
 }
 
+std::string Tf_plwait2::Rate_Text(int64_t From, int64_t N, int64_t ElapsedMs) {
+  if (From < 0 || N <= From || ElapsedMs <= 0) return {};
+  const double mb_per_s =
+      static_cast<double>(N - From) * 512.0 / 1048576.0 / (static_cast<double>(ElapsedMs) / 1000.0);
+  return QString::number(mb_per_s, 'f', 1).toStdString() + " MB/s";
+}
+
 void Tf_plwait2::Show_Text(const std::string& text, int progress, int width,
                            const QWidget* anchor) {
+  // A whole-drive run tells its sector in its texts; the rate comes from how they advance.
+  if (text.rfind("Sector ", 0) == 0) {
+    bool ok = false;
+    const int64_t sector =
+        QString::fromStdString(text.substr(7)).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+    if (ok && fRunFrom < 0) {
+      fRunFrom = sector;
+      fRunClock.start();
+    } else if (ok) {
+      fRate->setText(QString::fromStdString(Rate_Text(fRunFrom, sector, fRunClock.elapsed())));
+    }
+  } else {
+    fRunFrom = -1;
+    fRate->clear();
+  }
   const QString new_text = QString::fromStdString(text);
   if (new_text != fCurrentText) {
     fCurrentText = new_text;

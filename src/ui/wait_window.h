@@ -1,7 +1,9 @@
 // The borderless wait window of long runs: a title, a line of text and a progress bar.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 class QLabel;
@@ -28,6 +30,13 @@ class Tf_plwait2 : public QWidget {
   QLabel* Title_Label() const { return fTitle; }
   QLabel* Text_Label() const { return fText; }
   QProgressBar* Progress_Bar() const { return fProgress; }
+  // Beside the bar: the reading rate and how to stop.
+  QLabel* Rate_Label() const { return fRate; }
+  QLabel* Stop_Label() const { return fStop; }
+
+  // The rate the texts of a whole-drive run give: "Sector N ..." at ElapsedMs after the run's
+  // first such text at sector From; MB of 512-byte sectors a second, "" while unknown.
+  static std::string Rate_Text(int64_t From, int64_t N, int64_t ElapsedMs);
 
  protected:
   bool event(QEvent* e) override;
@@ -38,7 +47,12 @@ class Tf_plwait2 : public QWidget {
   QLabel* fTitle = nullptr;
   QLabel* fText = nullptr;
   QProgressBar* fProgress = nullptr;
+  QLabel* fRate = nullptr;
+  QLabel* fStop = nullptr;
   QString fCurrentText;
+  // Where the run's first "Sector N" text stood, and since when.
+  int64_t fRunFrom = -1;
+  QElapsedTimer fRunClock;
 };
 
 }  // namespace quarvel

@@ -174,6 +174,8 @@ TEST_F(Colors, AnalyzeComputesTheChosenViewsOfEverySector) {
   EXPECT_FALSE(colors.Get_Cache().Has_View(3));
   EXPECT_TRUE(ui.MainWindowEnabled);
   EXPECT_FALSE(ui.WaitVisible);
+  EXPECT_EQ(colors.Last_Run().Sectors, 150);
+  EXPECT_FALSE(colors.Last_Run().Stopped);
 }
 
 TEST_F(Colors, AnalyzeWithNoViewsWalksAndComputesNothing) {
@@ -264,6 +266,9 @@ TEST_F(Colors, EscapeAsksAndYesKeepsWhatWasComputed) {
     const bool cancelled = answer == mrYes;
     EXPECT_EQ(cancelled ? 0 : Expected_Cell(bytes, 3, 3), colors.Get_Cache().Get_Item(3, 3));
     EXPECT_EQ(cancelled ? 0 : Expected_Cell(bytes, 99, 3), colors.Get_Cache().Get_Item(99, 3));
+    // The run's record: how far it went and whether it was stopped.
+    EXPECT_EQ(colors.Last_Run().Sectors, cancelled ? 3 : 100);
+    EXPECT_EQ(colors.Last_Run().Stopped, cancelled);
     EXPECT_TRUE(local.MainWindowEnabled);
     EXPECT_FALSE(local.WaitVisible);
   }

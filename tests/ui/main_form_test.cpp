@@ -114,12 +114,14 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
       (QStringList{"Select &drive...", "Drive -> Cache...", "-", "Load data...", "Save data...",
                    "-", "Export Series", "Export XOR Analysis", "-", "E&xit"}),
       Menu_Items(Menu(*Form, "&File")));
-  EXPECT_EQ((QStringList{"Zoom in", "Zoom out", "-", "Entropy", "Entropy diff", "Data type",
-                         "Mean value", "Dominant frequency"}),
-            Menu_Items(Menu(*Form, "&View")));
+  EXPECT_EQ(
+      (QStringList{"Zoom in", "Zoom out", "-", "Entropy", "Entropy diff", "Data type", "Mean value",
+                   "Dominant frequency", "-", "Go to...", "Show partitions", "Copy range"}),
+      Menu_Items(Menu(*Form, "&View")));
   EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis", "-", "Options..."}),
             Menu_Items(Menu(*Form, "&Tools")));
-  EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis"}), Menu_Items(Form->Map_Context_Menu()));
+  EXPECT_EQ((QStringList{"Call Fathomer", "FFT analysis", "-", "Go to...", "Copy range"}),
+            Menu_Items(Form->Map_Context_Menu()));
 
   QStringList toolbar;
   auto* bar = Form->findChild<QToolBar*>("ToolBar1");

@@ -11,6 +11,7 @@
 #include "app/cli/dump_command.h"
 #include "app/cli/export_commands.h"
 #include "app/cli/map_commands.h"
+#include "app/cli/stats_command.h"
 #include "app/cli/usage.h"
 #include "app/cli/vim_info_command.h"
 #include "app/cli/volume_commands.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
     if (command == "dump") return quarvel::cli::Run_Dump(std::move(args));
+    if (command == "stats") return quarvel::cli::Run_Stats(std::move(args));
     if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     return quarvel::cli::Run_Region(std::move(args));

@@ -69,6 +69,10 @@ constexpr TCommandUsage kCommands[] = {
      "      them: 16 bytes a line in upper-case hexadecimal and as characters, the sector\n"
      "      number on a sector's first line and :xx offsets on the others; \"??\" for a\n"
      "      sector that cannot be read (reported on stderr, exit status 1)\n"},
+    {"stats", "stats IMAGE [--from S] [--count N] [--json]",
+     "      the figures of sectors S.. (default: all) as the window shows them for a\n"
+     "      selection: extent, mean entropy, share of each data-type class and of unreadable\n"
+     "      sectors; --json: one object\n"},
     {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
      "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
      "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
