@@ -124,6 +124,14 @@ Tf_option::Tf_option(QWidget* parent) : QDialog(parent) {
   connect(SB_BrowseFAT, &QToolButton::clicked, this, [this] { Browse(Edit_FathomerFATPath); });
   connect(SB_BrowseNT, &QToolButton::clicked, this, [this] { Browse(Edit_FathomerNTPath); });
 
+  // The number fields show the largest 32-bit number whole (the filter period that filters
+  // nothing).
+  const int number_width =
+      Edit_FilterPeriod->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")) +
+      2 * Edit_FilterPeriod->fontMetrics().averageCharWidth();
+  Edit_SampleRate->setMinimumWidth(number_width);
+  Edit_FilterPeriod->setMinimumWidth(number_width);
+
   resize(kClientWidth, kClientHeight);
 
   // The sample length keeps its initial text: only these two come from the settings.
