@@ -165,14 +165,14 @@ void Tmainform::Build_Actions() {
       {&Tmainform::Action_SaveImage, "Action_SaveImage", "Save image", nullptr, nullptr, false,
        false},
       {&Tmainform::Action_Fathomer2, "Action_Fathomer2", "Call Fathomer", nullptr, "Call Fathomer",
-       false, true},
+       false, false},
       {&Tmainform::Action_Fathomer, "Action_Fathomer", "Call Fathomer", nullptr, "Call Fathomer",
-       false, true},
+       false, false},
       {&Tmainform::Action_FindCurrentFile, "Action_FindCurrentFile", "Find current file...",
        nullptr, "Find the file the current sector belongs to", true, false},
       {&Tmainform::Action_FFT, "Action_FFT", "FFT analysis", nullptr, nullptr, false, true},
       {&Tmainform::Action_Options, "Action_Options", "Options...", nullptr,
-       "Change program options", false, true},
+       "Change program options", false, false},
   };
   for (const TActionSpec& spec : kActions) {
     auto* action = new QAction(this);
@@ -209,6 +209,9 @@ void Tmainform::Build_Actions() {
   connect(Action_ReadDrive, &QAction::triggered, this, &Tmainform::Action_ReadDriveExecute);
   connect(Action_Load, &QAction::triggered, this, &Tmainform::Action_LoadExecute);
   connect(Action_Save, &QAction::triggered, this, &Tmainform::Action_SaveExecute);
+  connect(Action_Fathomer2, &QAction::triggered, this, [this] { Launch_Fathomer(false); });
+  connect(Action_Fathomer, &QAction::triggered, this, [this] { Launch_Fathomer(true); });
+  connect(Action_Options, &QAction::triggered, this, &Tmainform::Action_OptionsExecute);
   connect(Action_ZoomIn, &QAction::triggered, this, &Tmainform::Action_ZoomInExecute);
   connect(Action_ZoomOut, &QAction::triggered, this, &Tmainform::Action_ZoomOutExecute);
   connect(Action_Snapshot, &QAction::triggered, this, &Tmainform::Action_SnapshotExecute);
@@ -492,6 +495,8 @@ void Tmainform::Update_StatusLine() {
 void Tmainform::Update_Actions() {
   const bool drive = Drive != nullptr;
   Action_ReadDrive->setEnabled(drive);
+  Action_Fathomer->setEnabled(drive);
+  Action_Fathomer2->setEnabled(drive);
   Action_Save->setEnabled(PbHdl->Get_Drive() != nullptr);
   // The exports write what the map shows of its drive; without one there is nothing to write.
   Action_ExportSeries->setEnabled(PbHdl->Get_Drive() != nullptr);

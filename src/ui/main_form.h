@@ -69,6 +69,10 @@ class Tmainform : public QMainWindow {
   void Action_ReadDriveExecute();
   void Action_SaveExecute();
   void Action_LoadExecute();
+  void Action_OptionsExecute();
+  // Starts the external explorer at LastSector; ReturnMouse: the pointer goes back to where the
+  // map's context menu opened.
+  void Launch_Fathomer(bool ReturnMouse);
   void Action_ZoomInExecute();
   void Action_ZoomOutExecute();
   void Action_View_Execute(QAction* Sender);

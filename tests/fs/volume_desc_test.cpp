@@ -362,5 +362,43 @@ TEST(TVolumeDesc, ExplorerParametersDescribeTheVolume) {
   EXPECT_THROW(Desc_Of(far_mft.Bytes(), 63).Get_Fathomer_Param(false), ERangeError);
 }
 
+TEST(TVolumeDesc, ExplorerParametersOfFat32CountFromThirtyTwoReservedSectors) {
+  // The explorer assumes 32 reserved sectors before the first FAT; the volume start it is told
+  // follows from that, never below sector 0. The last three numbers are 32-bit for it.
+  const auto fat32 = [](uint16_t reserved, uint32_t root_cluster) {
+    FatBoot b = Fat32_Boot();
+    b.Reserved = reserved;
+    b.RootCluster = root_cluster;
+    return b.Bytes();
+  };
+  constexpr int64_t kLastDrAt = 2147483647 - 1032;  // cluster 2 starts at the largest int32
+  struct Case {
+    const char* What;
+    SectorBytes Sector;
+    int64_t At;
+    const char* Expected;  // nullptr: ERangeError
+  };
+  const Case cases[] = {
+      // With 32 reserved sectors the start is the volume's own (see above).
+      {"6 reserved", fat32(6, 2), 2048,
+       "/Vname=BOOT32,fs=32,s0=2022,c0=3038,cs=8,f1=2054,f2=2554,fs=500,rc=2,rs=3054,re=0,dr=3054"},
+      {"6 reserved at sector 0", fat32(6, 2), 0,
+       "/Vname=BOOT32,fs=32,s0=0,c0=990,cs=8,f1=6,f2=506,fs=500,rc=2,rs=1006,re=0,dr=1006"},
+      {"cluster 2 at the largest 32-bit sector", fat32(32, 2), kLastDrAt,
+       "/Vname=BOOT32,fs=32,s0=2147482615,c0=2147483631,cs=8,f1=2147482647,f2=2147483147,"
+       "fs=500,rc=2,rs=2147483647,re=0,dr=2147483647"},
+      {"cluster 2 one sector further", fat32(32, 0), kLastDrAt + 1, nullptr},
+      {"root directory beyond 32 bits", fat32(32, 1u << 28), 2048, nullptr},
+      {"root cluster beyond 32 bits", fat32(32, 0x80000000u), 2048, nullptr},
+  };
+  for (const Case& c : cases) {
+    const TVolumeDesc d = Desc_Of(c.Sector, c.At);
+    if (c.Expected == nullptr)
+      EXPECT_THROW(d.Get_Fathomer_Param(false), ERangeError) << c.What;
+    else
+      EXPECT_EQ(c.Expected, d.Get_Fathomer_Param(false)) << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel

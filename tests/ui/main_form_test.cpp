@@ -146,9 +146,8 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
               "make the whole drive visible."}})
     EXPECT_EQ(h.hint, Act(h.action)->statusTip().toStdString()) << h.action;
 
-  // Commands of later versions keep their places but never pretend to work; the hidden one
-  // stays hidden.
-  for (const char* name : {"Action_Fathomer", "Action_Fathomer2", "Action_FFT", "Action_Options"}) {
+  // Commands of later versions keep their places but never pretend to work.
+  for (const char* name : {"Action_FFT"}) {
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
     EXPECT_TRUE(Act(name)->toolTip().endsWith("(not available yet)")) << name;
   }
