@@ -58,9 +58,15 @@ std::span<const TFFTComplex> TSpectrumSampler::Sample(TColors& Colors, int View,
     fSamples[static_cast<size_t>(i)] = sample;
     sum += sample;
   }
+  // The window's weights cost a cosine each: they are taken from the engine once per length
+  // and then only multiplied in.
+  if (fWindow.size() != static_cast<size_t>(n)) {
+    fWindow.assign(static_cast<size_t>(n), 1.0f);
+    Apply_Cosine_Window(fWindow, kHamming);
+  }
   const double mean = sum / n;
-  for (float& sample : fSamples) sample = static_cast<float>(sample - mean);
-  Apply_Cosine_Window(fSamples, kHamming);
+  for (size_t i = 0; i < fSamples.size(); ++i)
+    fSamples[i] = static_cast<float>((fSamples[i] - mean) * fWindow[i]);
   Real_FFT(fSamples, fSpectrum);
   return fSpectrum;
 }

@@ -46,6 +46,8 @@ class TSpectrumSampler {
  private:
   std::vector<float> fSamples;
   std::vector<TFFTComplex> fSpectrum;
+  // The window's weights for the length of the last run.
+  std::vector<float> fWindow;
 };
 
 }  // namespace quarvel
