@@ -40,6 +40,9 @@ class TMemoryDisplay;
 class Tf_hint;
 class Tf_select_drive;
 class Tf_fdrvvi;
+class Tf_fftchart;
+class TFFTStrip;
+class TXYList;
 
 class Tmainform : public QMainWindow {
   Q_OBJECT
@@ -71,6 +74,8 @@ class Tmainform : public QMainWindow {
   void Action_ZoomOutExecute();
   void Action_View_Execute(QAction* Sender);
   void Action_SnapshotExecute();
+  // The spectral analysis of the run from LastSector in the chart window.
+  void Action_FFTExecute();
   // The enabling rules of the actions.
   void Update_Actions();
 
@@ -100,6 +105,8 @@ class Tmainform : public QMainWindow {
   TMapPaintBox* Map_Box() const { return PaintBox1; }
   Tf_fdrvvi* Sector_Viewer() const { return SectorViewer; }
   QMenu* Map_Context_Menu() const { return PopupMenu1; }
+  TFFTStrip* FFT_Strip() const { return Chart1; }
+  Tf_fftchart* FFT_Chart() const { return f_fftchart; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
 
@@ -134,6 +141,11 @@ class Tmainform : public QMainWindow {
   // The footer's sector and value back to "n/a": no sector of the current drive is described.
   void Clear_Value_Labels();
   void Set_View_Label();
+  // The chart window, installed as the map's spectrum view, and the FFT command.
+  void Build_FFT();
+  // The strip of the strongest periods of the run from Sector, or no strip when hot tracking
+  // is off.
+  void Hot_Track(int64_t Sector);
 
   std::unique_ptr<TDriveList> DList;
   TLowLevelDrive* Drive = nullptr;  // owned by DList
@@ -171,7 +183,7 @@ class Tmainform : public QMainWindow {
   QLabel* Label_Sector = nullptr;
   QLabel* Label_ViewName = nullptr;
   QLabel* Label_Value = nullptr;
-  QWidget* Chart1 = nullptr;
+  TFFTStrip* Chart1 = nullptr;
   Tf_fdrvvi* SectorViewer = nullptr;
   QLabel* Label_Volume = nullptr;
   QLabel* Label_Region = nullptr;
@@ -181,6 +193,9 @@ class Tmainform : public QMainWindow {
   QActionGroup* fViewGroup = nullptr;
   Tf_hint* f_hint = nullptr;
   Tf_select_drive* f_select_drive = nullptr;
+  Tf_fftchart* f_fftchart = nullptr;
+  // The hover's candidate periods, refilled on every move.
+  std::unique_ptr<TXYList> fHotList;
 
   // --- actions ---
   QAction* Action_Exit = nullptr;

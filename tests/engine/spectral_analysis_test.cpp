@@ -15,6 +15,7 @@
 #include "engine/spectrum_view.h"
 #include "engine/xy_list.h"
 #include "fixtures/allocation_counter.h"
+#include "fixtures/options_scope.h"
 #include "foundation/program_options.h"
 #include "pb_hdl_support.h"
 
@@ -45,16 +46,9 @@ struct TRecordingView : TSpectrumView {
   std::vector<int64_t> Secs;
 };
 
-// Sets the sample length for a test and puts the setting back.
-class TSampleRate {
- public:
-  explicit TSampleRate(int32_t Rate) : fSaved(Program_Options().SampleRate) {
-    Program_Options().SampleRate = Rate;
-  }
-  ~TSampleRate() { Program_Options().SampleRate = fSaved; }
-
- private:
-  int32_t fSaved;
+// Sets the sample length for a test and puts the settings back.
+struct TSampleRate : TOptionsScope {
+  explicit TSampleRate(int32_t Rate) { Program_Options().SampleRate = Rate; }
 };
 
 // A handler in view 3 over Bytes.

@@ -145,7 +145,7 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
 
   // Commands of later versions keep their places but never pretend to work; the hidden ones
   // stay hidden.
-  for (const char* name : {"Action_SaveImage", "Action_Fathomer", "Action_Fathomer2", "Action_FFT",
+  for (const char* name : {"Action_SaveImage", "Action_Fathomer", "Action_Fathomer2",
                            "Action_Options", "Action_ExportSeries", "Action_ExportXORAnalysis"}) {
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
     EXPECT_TRUE(Act(name)->toolTip().endsWith("(not available yet)")) << name;
