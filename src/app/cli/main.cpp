@@ -9,6 +9,7 @@
 #include "app/cli/convert_command.h"
 #include "app/cli/disks_command.h"
 #include "app/cli/dump_command.h"
+#include "app/cli/fft_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/usage.h"
 #include "app/cli/vim_info_command.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     if (command == "partitions") return quarvel::cli::Run_Partitions(std::move(args));
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
     if (command == "dump") return quarvel::cli::Run_Dump(std::move(args));
+    if (command == "fft") return quarvel::cli::Run_FFT(std::move(args));
     if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     return quarvel::cli::Run_Region(std::move(args));

@@ -18,13 +18,6 @@ namespace quarvel::cli {
 
 namespace {
 
-int Take_View(std::vector<std::string>& args, const std::string& name) {
-  const auto view = Take_Count_Option(args, name);
-  if (!view) throw TUsageError{name + " is required"};
-  if (*view >= kViewCount) throw TUsageError{name + " must be 0 to 4"};
-  return static_cast<int>(*view);
-}
-
 // "0,1,2,3,4" as a bit set of views.
 uint32_t Parse_Views(const std::string& text) {
   uint32_t views = 0;

@@ -51,6 +51,11 @@ constexpr TCommandUsage kCommands[] = {
      "      them: 16 bytes a line in upper-case hexadecimal and as characters, the sector\n"
      "      number on a sector's first line and :xx offsets on the others; \"??\" for a\n"
      "      sector that cannot be read (reported on stderr, exit status 1)\n"},
+    {"fft", "fft IMAGE SECTOR --view V [--samples N] [--json] [--all]",
+     "      the candidate periods of the spectrum of the N sectors (default 512) from\n"
+     "      SECTOR in view V, strongest first, one \"period magnitude\" line each; --all\n"
+     "      adds the magnitude of every bin from 0 to N div 2 (the period of bin k is\n"
+     "      N / k); --json: an object with candidates and, with --all, magnitudes\n"},
     {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
      "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
      "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
