@@ -25,9 +25,15 @@ QStringList Show_Period_Bars(const TXYList& Sorted, int Max, QBarSet& Set, QBarC
     while (categories.contains(category)) category += QChar(0x200B);
     categories << category;
   }
-  Set.remove(0, Set.count());
-  Set.append(values);
-  Axis.setCategories(categories);
+  if (categories == Axis.categories()) {
+    // The same periods as before, as on most mouse moves within a region: only the heights
+    // change, and the chart need not lay out its bars and labels anew.
+    for (int i = 0; i < shown; ++i) Set.replace(i, values[i]);
+  } else {
+    Set.remove(0, Set.count());
+    Set.append(values);
+    Axis.setCategories(categories);
+  }
   return labels;
 }
 

@@ -259,6 +259,13 @@ TEST(FFTStrip, ShowsAtMostFourBarsAndKeepsBarsOfTheSameLabelApart) {
   ASSERT_NE(axis, nullptr);
   EXPECT_EQ(4, axis->count());
   EXPECT_EQ(" 96.0", axis->at(2));
+  // The same periods in the same order with other strengths: the bars take the new heights.
+  list.Reset();
+  for (auto [x, y] : {std::pair{2.19, 4.0}, {2.21, 3.0}, {96.0, 2.0}, {192.0, 1.0}})
+    list.AddXY(x, y);
+  strip.Show_Periods(list);
+  EXPECT_EQ((QList<qreal>{4, 3, 2, 1}), strip.Bar_Values());
+  EXPECT_EQ(4, axis->count());
   strip.Clear();
   EXPECT_TRUE(strip.Bar_Labels().isEmpty());
   EXPECT_TRUE(strip.Bar_Values().isEmpty());
