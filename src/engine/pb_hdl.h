@@ -19,11 +19,14 @@
 
 #include "engine/map_surface.h"
 #include "engine/raster24.h"
+#include "engine/spectrum_sampler.h"
 
 namespace quarvel {
 
 class TLowLevelDrive;
 class TColors;
+class TSpectrumView;
+class TXYList;
 
 class TPbHdl {
  public:
@@ -113,6 +116,18 @@ class TPbHdl {
   // The data source's data file; EAssertionFailed without a drive.
   void Save_Data(const std::string& FileName);
   void Load_Data(const std::string& FileName);
+
+  // --- spectral analysis ---
+  // Samples the current view over the run of Program_Options().SampleRate sectors from Sec and
+  // transforms it. WithChart: hands the spectrum to the installed spectrum view and returns
+  // nullptr. Otherwise returns the candidate periods with their strengths (Spectrum_Candidates),
+  // the caller's to keep. nullptr without a data source.
+  std::unique_ptr<TXYList> FFT_This(bool WithChart, int64_t Sec);
+  // The candidates of FFT_This(false, Sec) filled into List, which keeps its room, so that the
+  // hover strip can ask on every mouse move without allocating. False without a data source.
+  bool FFT_Candidates(int64_t Sec, TXYList& List);
+  // Where FFT_This with a chart shows its spectrum; not owned, nullptr for nowhere.
+  void Set_Spectrum_View(TSpectrumView* View) { fSpectrumView = View; }
 
   // --- painting ---
   void Paint_Normal();
@@ -231,6 +246,9 @@ class TPbHdl {
   bool fRepaintPending = false;
   // A data source replaced while a paint still reads from it; freed when the paint ends.
   std::unique_ptr<TColors> fRetiredColors;
+
+  TSpectrumSampler fSampler;
+  TSpectrumView* fSpectrumView = nullptr;  // not owned
 };
 
 }  // namespace quarvel

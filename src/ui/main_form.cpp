@@ -28,6 +28,7 @@
 #include "drive/recent_images.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
+#include "engine/xy_list.h"
 #include "foundation/error_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/user_interaction.h"
@@ -36,6 +37,7 @@
 #include "ui/application_exception.h"
 #include "ui/elided_label.h"
 #include "ui/f_drvvi.h"
+#include "ui/fft_strip.h"
 #include "ui/hint_window.h"
 #include "ui/legend_box.h"
 #include "ui/map_paint_box.h"
@@ -128,6 +130,7 @@ void Tmainform::FormCreate() {
   fSurface = std::make_unique<TQtMapSurface>(widgets);
   PbHdl = std::make_unique<TPbHdl>(*fSurface);
   PaintBox_Legend->OnPaint = [this] { PbHdl->Paint_Legend(); };
+  Build_FFT();
 
   ProgressBar1->hide();
   SectorViewer->hide();
@@ -170,7 +173,7 @@ void Tmainform::Build_Actions() {
        false, false},
       {&Tmainform::Action_FindCurrentFile, "Action_FindCurrentFile", "Find current file...",
        nullptr, "Find the file the current sector belongs to", true, false},
-      {&Tmainform::Action_FFT, "Action_FFT", "FFT analysis", nullptr, nullptr, false, true},
+      {&Tmainform::Action_FFT, "Action_FFT", "FFT analysis", nullptr, nullptr, false, false},
       {&Tmainform::Action_Options, "Action_Options", "Options...", nullptr,
        "Change program options", false, false},
   };
@@ -356,8 +359,8 @@ void Tmainform::Build_Layout() {
   Label_Value = changing_label(QStringLiteral("n/a"), "Label_Value");
   footer->addWidget(Label_Value);
   footer->addStretch(1);
-  // The strip of the strongest periods under the mouse; filled by the spectral analysis.
-  Chart1 = new QWidget;
+  // The strip of the strongest periods under the mouse.
+  Chart1 = new TFFTStrip;
   Chart1->setObjectName(QStringLiteral("Chart1"));
   Chart1->hide();
   footer->addWidget(Chart1);
@@ -503,6 +506,7 @@ void Tmainform::Update_Actions() {
   Action_ExportXORAnalysis->setEnabled(PbHdl->Get_Drive() != nullptr);
   Action_ZoomOut->setEnabled(PbHdl->Get_Scale() > 1);
   Action_FindCurrentFile->setEnabled(drive);
+  Action_FFT->setEnabled(drive);
 }
 
 }  // namespace quarvel

@@ -42,6 +42,9 @@ class TMapWorkSurface;
 class Tf_hint;
 class Tf_select_drive;
 class Tf_fdrvvi;
+class Tf_fftchart;
+class TFFTStrip;
+class TXYList;
 
 class Tmainform : public QMainWindow {
   Q_OBJECT
@@ -82,6 +85,8 @@ class Tmainform : public QMainWindow {
   void Action_SaveImageExecute();
   void Action_ExportSeriesExecute();
   void Action_ExportXORAnalysisExecute();
+  // The spectral analysis of the run from LastSector in the chart window.
+  void Action_FFTExecute();
   // The enabling rules of the actions.
   void Update_Actions();
 
@@ -114,6 +119,8 @@ class Tmainform : public QMainWindow {
   const TVolumeDescs* Get_VolDescs() const { return VolDescs.get(); }
   // Navigation, go-to, partition overlay and selection over the map.
   TMapWorkSurface& Work_Surface() const { return *fWork; }
+  TFFTStrip* FFT_Strip() const { return Chart1; }
+  Tf_fftchart* FFT_Chart() const { return f_fftchart; }
   // The action of that object name ("Action_ZoomIn", ...), or nullptr.
   QAction* Action(const char* Name) const;
   // The generator the XOR analysis draws its sectors from, seeded when the window is made.
@@ -150,6 +157,11 @@ class Tmainform : public QMainWindow {
   // The footer's sector and value back to "n/a": no sector of the current drive is described.
   void Clear_Value_Labels();
   void Set_View_Label();
+  // The chart window, installed as the map's spectrum view, and the FFT command.
+  void Build_FFT();
+  // The strip of the strongest periods of the run from Sector, or no strip when hot tracking
+  // is off.
+  void Hot_Track(int64_t Sector);
 
   std::unique_ptr<TDriveList> DList;
   TLowLevelDrive* Drive = nullptr;  // owned by DList
@@ -191,7 +203,7 @@ class Tmainform : public QMainWindow {
   QLabel* Label_Sector = nullptr;
   QLabel* Label_ViewName = nullptr;
   QLabel* Label_Value = nullptr;
-  QWidget* Chart1 = nullptr;
+  TFFTStrip* Chart1 = nullptr;
   Tf_fdrvvi* SectorViewer = nullptr;
   QLabel* Label_Volume = nullptr;
   QLabel* Label_Region = nullptr;
@@ -201,6 +213,9 @@ class Tmainform : public QMainWindow {
   QActionGroup* fViewGroup = nullptr;
   Tf_hint* f_hint = nullptr;
   Tf_select_drive* f_select_drive = nullptr;
+  Tf_fftchart* f_fftchart = nullptr;
+  // The hover's candidate periods, refilled on every move.
+  std::unique_ptr<TXYList> fHotList;
 
   // --- actions ---
   QAction* Action_Exit = nullptr;

@@ -58,8 +58,7 @@ void Tmainform::PaintBox1MouseMove(int X, int Y, bool LeftHeld) {
       Label_Volume->setText(QString::fromStdString(VolDescs->Get_Info(LastSector)));
       Label_Region->setText(QString::fromStdString(VolDescs->Get_Region(LastSector)));
     }
-    // The strip of the strongest periods appears here once the spectral analysis exists.
-    if (Show_Value_Of(LastSector)) Chart1->hide();
+    if (Show_Value_Of(LastSector)) Hot_Track(LastSector);
     // Letting queued events run here would deliver the next mouse move inside this one, and
     // so on while the mouse keeps moving: only the outermost move does it.
     if (!fInMouseMove) {

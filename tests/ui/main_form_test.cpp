@@ -146,11 +146,6 @@ TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
               "make the whole drive visible."}})
     EXPECT_EQ(h.hint, Act(h.action)->statusTip().toStdString()) << h.action;
 
-  // Commands of later versions keep their places but never pretend to work.
-  for (const char* name : {"Action_FFT"}) {
-    EXPECT_FALSE(Act(name)->isEnabled()) << name;
-    EXPECT_TRUE(Act(name)->toolTip().endsWith("(not available yet)")) << name;
-  }
   for (const char* name : {"Action_SaveImage", "Action_ExportSeries", "Action_ExportXORAnalysis"})
     EXPECT_TRUE(Act(name)->isEnabled()) << name;
   EXPECT_FALSE(Act("Action_FindCurrentFile")->isVisible());

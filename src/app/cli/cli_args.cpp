@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/sector_statistics.h"
+
 namespace quarvel::cli {
 
 std::optional<int64_t> Parse_Count(const std::string& text) {
@@ -49,6 +51,13 @@ std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const s
   const auto value = Parse_Count(*text);
   if (!value) throw TUsageError{name + " expects a non-negative whole number, not '" + *text + "'"};
   return value;
+}
+
+int Take_View(std::vector<std::string>& args, const std::string& name) {
+  const auto view = Take_Count_Option(args, name);
+  if (!view) throw TUsageError{name + " is required"};
+  if (*view >= kViewCount) throw TUsageError{name + " must be 0 to 4"};
+  return static_cast<int>(*view);
 }
 
 TSectorRange Clip_Sector_Range(int64_t From, std::optional<int64_t> Count, int64_t Total) {

@@ -35,6 +35,10 @@ std::string Take_Image(std::vector<std::string>& args, const char* command);
 // Takes a non-negative number option, raising TUsageError for a malformed one.
 std::optional<int64_t> Take_Count_Option(std::vector<std::string>& args, const std::string& name);
 
+// Takes the required view option (0 to 4), raising TUsageError when it is missing or out of
+// range.
+int Take_View(std::vector<std::string>& args, const std::string& name);
+
 // The sectors [Start, End) that --from and --count pick from a drive of Total sectors, clipped
 // to the drive.
 struct TSectorRange {

@@ -10,6 +10,7 @@
 #include "app/cli/disks_command.h"
 #include "app/cli/dump_command.h"
 #include "app/cli/export_commands.h"
+#include "app/cli/fft_command.h"
 #include "app/cli/map_commands.h"
 #include "app/cli/stats_command.h"
 #include "app/cli/usage.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     if (command == "volumes") return quarvel::cli::Run_Volumes(std::move(args));
     if (command == "dump") return quarvel::cli::Run_Dump(std::move(args));
     if (command == "stats") return quarvel::cli::Run_Stats(std::move(args));
+    if (command == "fft") return quarvel::cli::Run_FFT(std::move(args));
     if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     return quarvel::cli::Run_Region(std::move(args));

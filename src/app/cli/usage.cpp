@@ -73,6 +73,11 @@ constexpr TCommandUsage kCommands[] = {
      "      the figures of sectors S.. (default: all) as the window shows them for a\n"
      "      selection: extent, mean entropy, share of each data-type class and of unreadable\n"
      "      sectors; --json: one object\n"},
+    {"fft", "fft IMAGE SECTOR --view V [--samples N] [--json] [--all]",
+     "      the candidate periods of the spectrum of the N sectors (default 512) from\n"
+     "      SECTOR in view V, strongest first, one \"period magnitude\" line each; --all\n"
+     "      adds the magnitude of every bin from 0 to N div 2 (the period of bin k is\n"
+     "      N / k); --json: an object with candidates and, with --all, magnitudes\n"},
     {"convert", "convert SOURCE DEST [--engine 0..3] [--segment-size BYTES] [--force]",
      "      copies SOURCE into a new image DEST: raw, IMZ or IMC by DEST's extension\n"
      "      (--engine: IMC compression, default 3; --segment-size: IMZ segments, default\n"
