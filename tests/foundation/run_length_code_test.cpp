@@ -1,4 +1,4 @@
-#include "image/run_length_code.h"
+#include "foundation/run_length_code.h"
 
 #include <gtest/gtest.h>
 
