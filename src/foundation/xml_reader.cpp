@@ -42,12 +42,7 @@ TXmlReader::~TXmlReader() {
 }
 
 std::string TXmlReader::CurrentPath() const {
-  std::string path;
-  for (const std::string& name : PathStack) {
-    path += '/';
-    path += name;
-  }
-  return path;
+  return fPath;
 }
 
 void TXmlReader::Fail(const std::string& What) const {
@@ -98,11 +93,19 @@ void TXmlReader::Push(const std::string& Name) {
   if (PathStack.size() >= fLimits.MaxDepth)
     Fail(Format("elements nested more than %d deep", {static_cast<long long>(fLimits.MaxDepth)}));
   PathStack.push_back(Name);
+  fPath += '/';
+  fPath += Name;
 }
 
 void TXmlReader::Pop(std::string_view Name) {
   // The names are not compared: the end tag closes whatever element is open.
   if (PathStack.empty()) Fail("end tag </" + std::string(Name) + "> with no element open");
+  Drop_Last();
+}
+
+void TXmlReader::Drop_Last() {
+  Assert(!PathStack.empty(), "TXmlReader: no element open", kUnit, __LINE__);
+  fPath.resize(fPath.size() - PathStack.back().size() - 1);
   PathStack.pop_back();
 }
 
@@ -112,7 +115,7 @@ int TXmlReader::GetTag(std::string& T, std::string& Attr) {
   if (fPendingEnd) {
     fPendingEnd = false;
     T = PathStack.back();
-    PathStack.pop_back();
+    Drop_Last();
     return kWhole | kEnd;
   }
   int flags = 0;
@@ -175,7 +178,7 @@ bool TXmlReader::GetValue(std::string& Value) {
   Value.clear();
   if (fPendingEnd) {
     fPendingEnd = false;
-    PathStack.pop_back();
+    Drop_Last();
     return true;
   }
   Value.reserve(16);
@@ -206,8 +209,7 @@ bool TXmlReader::GetValue(std::string& Value) {
       do {
         if (!GetByte(b)) return false;
       } while (b != '>');
-      Assert(!PathStack.empty(), "TXmlReader.GetValue: no element open", kUnit, __LINE__);
-      PathStack.pop_back();
+      Drop_Last();
       Value.resize(Value.size() - 2);
       Value.shrink_to_fit();
       return true;
@@ -254,7 +256,7 @@ bool TXmlReader::Next_Child(size_t Depth, std::string& Name, std::string& Attr,
 bool TXmlReader::FirstTag(std::string_view TagPath, std::string& Name, std::string& Attr,
                           std::string& Value) {
   int flags = 0;
-  while (CurrentPath() != TagPath) {
+  while (fPath != TagPath) {
     flags = GetTag(Name, Attr);
     if (!(flags & kWhole)) return false;
   }
@@ -264,11 +266,13 @@ bool TXmlReader::FirstTag(std::string_view TagPath, std::string& Name, std::stri
 
 bool TXmlReader::NextTag(std::string_view TagPath, std::string& Name, std::string& Attr,
                          std::string& Value) {
-  const std::string path = CurrentPath();
-  if (!path.starts_with(TagPath) || (path.size() > TagPath.size() && path[TagPath.size()] != '/'))
-    return false;
+  // The open elements that make up TagPath, counted by their names rather than by the "/" in
+  // TagPath, since a name read from a file may itself hold a "/".
   size_t depth = 0;
-  for (const char c : TagPath) depth += c == '/';
+  size_t length = 0;
+  while (length < TagPath.size() && depth < PathStack.size())
+    length += 1 + PathStack[depth++].size();
+  if (length != TagPath.size() || fPath.compare(0, length, TagPath) != 0) return false;
   return Next_Child(depth, Name, Attr, Value);
 }
 

@@ -73,6 +73,8 @@ class TXmlReader {
   bool Next_Child(size_t Depth, std::string& Name, std::string& Attr, std::string& Value);
   void Push(const std::string& Name);
   void Pop(std::string_view Name);
+  // Closes the innermost open element (one must be open: an assertion otherwise).
+  void Drop_Last();
   // Appends B to S unless S already holds Limit bytes (then the error names What).
   void Append(std::string& S, uint8_t B, size_t Limit, const char* What);
   [[noreturn]] void Fail(const std::string& What) const;
@@ -86,6 +88,8 @@ class TXmlReader {
   int64_t fBlockStart = 0;  // file offset of Data[0]
   int64_t FileSize = 0;
   std::vector<std::string> PathStack;
+  // CurrentPath, kept as the stack changes so that comparing it costs no rebuilding.
+  std::string fPath;
   // Place of the last byte handed out, for messages: 1-based line, column in characters.
   int64_t fLine = 1;
   int64_t fColumn = 0;

@@ -165,6 +165,16 @@ TEST_F(XmlReaderTest, FirstTagAndNextTagWalkTheChildrenOfAnElement) {
     EXPECT_FALSE(reader.FirstTag("/r", name, attr, value));
     EXPECT_FALSE(reader.FirstTag("/nowhere", name, attr, value));
   }
+  {
+    // A name holding "/" is one element, not two.
+    TXmlReader reader(File("<r/x><a>1</a><b>2</b></r/x>"));
+    std::string name, attr, value;
+    ASSERT_TRUE(reader.FirstTag("/r/x", name, attr, value));
+    ASSERT_TRUE(reader.NextTag("/r/x", name, attr, value));
+    EXPECT_EQ(name + "=" + value, "b=2");
+    EXPECT_FALSE(reader.NextTag("/r/x", name, attr, value));
+    EXPECT_EQ(reader.CurrentPath(), "");
+  }
 }
 
 TEST_F(XmlReaderTest, HostileFilesGiveErrorsNamingTheirPlace) {
