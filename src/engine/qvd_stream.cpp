@@ -12,6 +12,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/full_path.h"
+#include "foundation/utf8_text.h"
 
 namespace quarvel {
 
@@ -25,62 +26,6 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void Append_Utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The code point of the well-formed sequence at Text[i], its length in Length; 0 when the byte
-// there starts no well-formed sequence (no overlong forms, no surrogates, nothing past U+10FFFF).
-char32_t Decode_Utf8(std::string_view Text, size_t i, size_t& Length) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(Text[k]); };
-  const uint8_t b0 = byte(i);
-  if (b0 < 0x80) {
-    Length = 1;
-    return b0;
-  }
-  size_t n;
-  char32_t c;
-  uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    c = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    c = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (Text.size() - i < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const uint8_t b = byte(i + k);
-    if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  Length = n;
-  return c;
-}
 
 void Put_LE32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));

@@ -21,7 +21,13 @@
 #include "foundation/format.h"
 #include "foundation/slot_list.h"
 
+namespace pugi {
+class xml_node;
+}
+
 namespace quarvel {
+
+class TXmlListSource;
 
 class TList2 : public TSlotList<uint32_t> {
  public:
@@ -71,6 +77,19 @@ class TList2 : public TSlotList<uint32_t> {
   virtual void SaveToStream(TByteStream& Stream) const;
   static std::unique_ptr<TList2> CreateFromStream(TByteStream& Stream);
 
+  // XML text form: "capacity", "count" and an items element with the values in Encoding
+  // ("STRING", "HEX", "BASE64", "CBASE64", "AUTO" or "AUTO E n"), text values separated by
+  // Delim. An unknown encoding or a delimiter readers could not split at raises
+  // ENotifyException.
+  virtual std::string ToXml(std::string_view Encoding, std::string_view Delim) const;
+  // The same for a list that may be missing: "NIL" for none.
+  static std::string ToXml(const TList2* List, std::string_view Encoding, std::string_view Delim);
+  // A list read from its XML form in a parsed element (its children) or in text; none for a
+  // missing element, empty text or "NIL". Malformed input raises ENotifyException naming the
+  // element.
+  static std::unique_ptr<TList2> CreateFromXml(const pugi::xml_node& Node);
+  static std::unique_ptr<TList2> CreateFromXmlText(std::string_view XmlText);
+
   // Bit array: slot 0 holds the bit count, bit i is bit (i mod 32) of slot i div 32 + 1.
   int BitCount() const;
   // Resizes to (BC + 31) div 32 + 1 slots. Bits from the smaller of the old and the new count
@@ -91,6 +110,9 @@ class TList2 : public TSlotList<uint32_t> {
   std::vector<uint32_t> Read_Slots(TByteStream& Stream) const;
   // The slot index holding bit Index, after checking the index against the bit count.
   int Bit_Slot(int Index) const;
+  // Applies a capacity read from the XML form, within what the entries justify.
+  void Read_Xml_Capacity(const TXmlListSource& Node);
+  static std::unique_ptr<TList2> Read_Xml(const TXmlListSource& Node, const std::string& Caller);
   // Text of the info items; Value(i) gives entry i as a Format argument.
   template <class ValueAt>
   std::string Info_Items(bool Hex, int MaxItems, ValueAt value_at) const;

@@ -18,16 +18,14 @@ bool Fits_Slot(int64_t value) {
 
 }  // namespace
 
-void TList64::Set_Arr64(std::vector<int64_t> Entries, int32_t Count) {
-  if (Entries.size() > static_cast<size_t>(kMaxArr64))
-    Error("TList64.Set_Arr64: Arr64Capacity out of range (%d)",
-          static_cast<int64_t>(Entries.size()));
-  if (Count < 0 || static_cast<size_t>(Count) > Entries.size())
-    Error("TList64.Set_Arr64: Arr64Count out of range (%d)", Count);
-  fArr64Capacity = static_cast<int32_t>(Entries.size());
-  Entries.resize(static_cast<size_t>(Count));
-  fArr64 = std::move(Entries);
-  fArr64Count = Count;
+void TList64::Set_Arr64(std::vector<int64_t> Used, int32_t Capacity) {
+  if (Capacity < 0 || Capacity > kMaxArr64)
+    Error("TList64.Set_Arr64: Arr64Capacity out of range (%d)", Capacity);
+  if (Used.size() > static_cast<size_t>(Capacity))
+    Error("TList64.Set_Arr64: Arr64Count out of range (%d)", static_cast<int64_t>(Used.size()));
+  fArr64Count = static_cast<int32_t>(Used.size());
+  fArr64 = std::move(Used);
+  fArr64Capacity = Capacity;
 }
 
 void TList64::LoadFromStream(TByteStream& Stream) {

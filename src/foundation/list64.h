@@ -47,8 +47,9 @@ class TList64 : public TList2 {
   const std::vector<int64_t>& Arr64() const { return fArr64; }
   int32_t Arr64Capacity() const { return fArr64Capacity; }
   int32_t Arr64Count() const { return fArr64Count; }
-  // Replaces the side array: Entries.size() becomes the capacity, the first Count are used.
-  void Set_Arr64(std::vector<int64_t> Entries, int32_t Count);
+  // Replaces the side array by the entries Used, with room for Capacity (at least their number,
+  // at most kMaxArr64). The capacity is kept as a number; nothing beyond Used is allocated.
+  void Set_Arr64(std::vector<int64_t> Used, int32_t Capacity);
 
   // Stream form: the TList2 form (slots, handles included), then signed 32-bit Arr64Capacity;
   // if above 0, signed 32-bit Arr64Count and that many 8-byte values. Name and fSorted are not
@@ -58,6 +59,14 @@ class TList64 : public TList2 {
   void LoadFromStream(TByteStream& Stream) override;
   void SaveToStream(TByteStream& Stream) const override;
   static std::unique_ptr<TList64> CreateFromStream(TByteStream& Stream);
+
+  // XML text form: as TList2's with "name" and "sorted" after the count; the binary encodings
+  // store the slots and add the side array ("arr64capacity", "arr64count", "arr64") inside the
+  // items element, the text encodings store the values themselves.
+  std::string ToXml(std::string_view Encoding, std::string_view Delim) const override;
+  using TList2::ToXml;
+  static std::unique_ptr<TList64> CreateFromXml(const pugi::xml_node& Node);
+  static std::unique_ptr<TList64> CreateFromXmlText(std::string_view XmlText);
 
   // Empties the slots and the side array.
   void Clear() override;
@@ -121,6 +130,7 @@ class TList64 : public TList2 {
     fArr64Capacity = std::exchange(From.fArr64Capacity, 0);
   }
   void Require_Sorted(const char* Caller, int Line) const;
+  static std::unique_ptr<TList64> Read_Xml(const TXmlListSource& Node, const std::string& Caller);
 
   // Side array: the fArr64Count entries in use, room for fArr64Capacity.
   std::vector<int64_t> fArr64;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "foundation/exceptions.h"
-#include "image/run_length_code.h"
+#include "foundation/run_length_code.h"
 
 namespace quarvel {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/list_contents.h"
 #include "fixtures/stream_bytes.h"
 #include "foundation/exceptions.h"
 #include "foundation/ptr_list2.h"
@@ -14,14 +15,10 @@
 namespace quarvel {
 namespace {
 
+using testing::Slots;
+
 using testing::TBytes;
 using testing::TUnsizedStream;
-
-std::vector<uint32_t> Slots(const TList2& list) {
-  std::vector<uint32_t> slots;
-  for (int i = 0; i < list.Count(); ++i) slots.push_back(list.Get(i));
-  return slots;
-}
 
 TList2 Make(std::initializer_list<int32_t> values) {
   TList2 list;

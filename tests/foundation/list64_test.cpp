@@ -7,28 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/list_contents.h"
 #include "fixtures/stream_bytes.h"
 #include "foundation/exceptions.h"
 
 namespace quarvel {
 namespace {
 
+using testing::Slots;
+using testing::Values;
+
 using testing::TBytes;
 using testing::TUnsizedStream;
 
 constexpr int64_t kHandleValue = 0xF0000000;  // the first value that no longer fits a slot
-
-std::vector<int64_t> Values(const TList64& list) {
-  std::vector<int64_t> values;
-  for (int i = 0; i < list.Count(); ++i) values.push_back(list.GetInt64(i));
-  return values;
-}
-
-std::vector<uint32_t> Slots(const TList64& list) {
-  std::vector<uint32_t> slots;
-  for (int i = 0; i < list.Count(); ++i) slots.push_back(list.Get(i));
-  return slots;
-}
 
 TList64 Make(std::vector<int64_t> values, bool sort = false) {
   TList64 list("L");

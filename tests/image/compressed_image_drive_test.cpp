@@ -17,7 +17,7 @@
 #include "image/image_stream_factory.h"
 #include "image/img_file_drive.h"
 #include "image/lz4_stream.h"
-#include "image/run_length_code.h"
+#include "foundation/run_length_code.h"
 #include "image/squeezed_stream.h"
 
 namespace quarvel {

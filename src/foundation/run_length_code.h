@@ -1,7 +1,7 @@
-// The run-length code of chunked images: a 32-bit total length, then blocks of at most 65533
-// input bytes, each a 16-bit length and its data. A block whose input lacks some byte value
-// uses that value as an escape in front of runs; a block holding all 256 values marks its runs
-// by a list of positions at its end instead.
+// The run-length code of chunked images and of the lists' compressed text form: a 32-bit total
+// length, then blocks of at most 65533 input bytes, each a 16-bit length and its data. A block
+// whose input lacks some byte value uses that value as an escape in front of runs; a block holding
+// all 256 values marks its runs by a list of positions at its end instead.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,11 @@ int32_t Run_Length_Bound(int32_t Count);
 
 // Encodes Count bytes of In into Out (room for Run_Length_Bound(Count)); the encoded length.
 int32_t Run_Length_Encode(const uint8_t* In, int32_t Count, uint8_t* Out);
+
+// Most bytes a code of Length bytes can decode to: a run takes at least five bytes of code
+// and yields at most 65536 bytes. Readers check a stored total against it before they
+// allocate room for it.
+int64_t Run_Length_Max_Decoded(int32_t Length);
 
 // Decodes Length bytes of In into Out, which holds Capacity bytes. The decoded length, or -1
 // when the code is malformed: a block or field that runs past its end, a run that overlaps

@@ -1,4 +1,4 @@
-#include "image/run_length_code.h"
+#include "foundation/run_length_code.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,28 @@ TEST(RunLengthCode, RoundTripsAndStaysWithinItsWorstCase) {
         << in.size();
     back.pop_back();
     EXPECT_EQ(in, back);
+    EXPECT_LE(static_cast<int64_t>(in.size()),
+              Run_Length_Max_Decoded(static_cast<int32_t>(code.size())));
   }
+}
+
+TEST(RunLengthCode, MostDecodedBytesHoldsForTheDensestCode) {
+  // Escape-form runs of 65536 bytes, five bytes of code each: the most a code expands.
+  std::vector<uint8_t> code = {0, 0, 0, 0};
+  int64_t total = 0;
+  for (int block = 0; block < 3; ++block) {
+    const std::vector<uint8_t> data = {1, 0, 1, 7, 0, 0xFF, 0xFF};  // escape 1, run of 7
+    code.push_back(static_cast<uint8_t>(data.size()));
+    code.push_back(0);
+    code.insert(code.end(), data.begin(), data.end());
+    total += 65536;
+  }
+  for (int k = 0; k < 4; ++k) code[k] = static_cast<uint8_t>(total >> (8 * k));
+  std::vector<uint8_t> out(static_cast<size_t>(total));
+  ASSERT_EQ(total, Run_Length_Decode(code.data(), static_cast<int32_t>(code.size()), out.data(),
+                                     static_cast<int32_t>(out.size())));
+  EXPECT_LE(total, Run_Length_Max_Decoded(static_cast<int32_t>(code.size())));
+  EXPECT_EQ(Run_Length_Max_Decoded(3), 0);
 }
 
 TEST(RunLengthCode, UsesTheFormTheInputCallsFor) {

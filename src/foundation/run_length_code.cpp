@@ -1,4 +1,4 @@
-#include "image/run_length_code.h"
+#include "foundation/run_length_code.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +145,10 @@ bool Decode_Block(const uint8_t* D, int32_t B, uint8_t* Out, int32_t& done, int3
 int32_t Run_Length_Bound(int32_t Count) {
   const int32_t n = std::max(Count, 255);
   return kTotalField + n + n / 2 + (n / kRunLengthBlockInput + 1) * (kBlockField + 8);
+}
+
+int64_t Run_Length_Max_Decoded(int32_t Length) {
+  return Length < kTotalField ? 0 : (static_cast<int64_t>(Length) / 5 + 1) * 65536;
 }
 
 int32_t Run_Length_Encode(const uint8_t* In, int32_t Count, uint8_t* Out) {
