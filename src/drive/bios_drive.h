@@ -64,6 +64,8 @@ class TBiosDrive : public TLowLevelDrive {
   std::string Info_Error_Code(uint16_t ErrCode) const override;
   bool Reopen() override;
   const char* ClassName() const override { return "TBiosDrive"; }
+  // Every duplicate opens the file or device anew and reads it at explicit offsets.
+  bool Reads_In_Parallel() const override { return true; }
   // The device file and, for a loop device, the file behind it; none while closed.
   std::vector<std::string> Source_Files() const override;
 

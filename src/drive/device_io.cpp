@@ -22,7 +22,8 @@ constexpr size_t kPageBytes = 4096;
 struct TFreeAligned {
   void operator()(uint8_t* p) const { std::free(p); }
 };
-std::unique_ptr<uint8_t, TFreeAligned> gBounce;
+// Per thread: workers that read devices side by side each align through a buffer of their own.
+thread_local std::unique_ptr<uint8_t, TFreeAligned> gBounce;
 
 constexpr int64_t kConventionalHeads = 255;
 constexpr int64_t kConventionalSectors = 63;

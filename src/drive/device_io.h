@@ -40,7 +40,7 @@ bool Align_Span(int32_t Count, int64_t PhysicalBytesPerSector, int64_t LBA, TAli
 bool Device_Read(TBlockDevicePlatform& Platform, int Handle, int32_t Count, uint8_t* Buf,
                  uint16_t& ErrCode, int64_t PhysicalBytesPerSector, int64_t LBA);
 
-// Whether the aligned buffer is in use (some device has rejected an unaligned read).
+// Whether this thread's aligned buffer is in use (some device has rejected an unaligned read).
 bool Device_Bounce_Active();
 
 }  // namespace quarvel

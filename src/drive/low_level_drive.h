@@ -176,6 +176,13 @@ class TLowLevelDrive {
   // Name of the most derived drive class, as in Get_Signature.
   virtual const char* ClassName() const { return "TLowLevelDrive"; }
 
+  // Whether instances made by Duplicate_Instance may be read at the same time from several
+  // threads, one instance per thread: each has its own file or device and shares nothing with
+  // the others, and its reads never ask the user. Not so by default: a drive built from other
+  // drives shares them, and a drive whose content depends on the order of reads (random
+  // fillers) would change with the reading order.
+  virtual bool Reads_In_Parallel() const { return false; }
+
   // Paths of every file and device this drive reads: an image and its fragments, a disk's or
   // volume's device file and the file behind a loop device. While the drive is shown no writer
   // may write to any of them (TProtectedFiles). None here: a drive in memory reads no file.
@@ -252,6 +259,10 @@ class TLowLevelDrive {
     return OriginalBootSector;
   }
   int32_t Get_LockLevel() const { return LockLevel; }
+  // Where the read-ahead window of Read_Fast stands: its first sector (-1 while empty) and its
+  // size in sectors (0 before the first call).
+  int64_t Get_FastCacheStart() const { return FastCacheStart; }
+  int32_t Get_FastCacheSize() const { return FastCacheSize; }
   bool Get_HotEnabled() const { return HotEnabled; }
   const TVTree& Get_VTree() const { return *VTree; }
 

@@ -24,7 +24,10 @@ TMemoryDrive::~TMemoryDrive() {
 }
 
 std::unique_ptr<TLowLevelDrive> TMemoryDrive::Duplicate_Instance() const {
-  return std::make_unique<TMemoryDrive>(fBytes, fName, fKind, LogProc);
+  auto copy = std::make_unique<TMemoryDrive>(fBytes, fName, fKind, LogProc);
+  copy->Fail_Reads(fBadReads, fReadCode);
+  copy->Fail_Writes(fBadWrites, fWriteCode);
+  return copy;
 }
 
 int64_t TMemoryDrive::Total_Sectors() const {

@@ -21,6 +21,7 @@ class TMemoryDrive : public TLowLevelDrive {
                         LogMsgProc ALogProc = {});
   ~TMemoryDrive() override;
 
+  // The same bytes, and the same sectors failing to read and write.
   std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override;
   bool _Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) override;
   bool _Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode) override;
@@ -32,6 +33,7 @@ class TMemoryDrive : public TLowLevelDrive {
   std::string Info_Drive_Letter_Virtual() const override { return fName + ":"; }
   std::string Info_Details_QVX(bool Html) override;
   const char* ClassName() const override { return "TMemoryDrive"; }
+  bool Reads_In_Parallel() const override { return true; }
 
   // Every read (write) touching one of Sectors fails with Code from now on; the failed read
   // leaves 0xEE bytes in the buffer, as a device may leave garbage.

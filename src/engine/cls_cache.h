@@ -73,6 +73,24 @@ class TClsCache {
   // Bytes taken by the blocks' cells.
   int64_t Allocated_Bytes() const;
 
+  // The lists of a cache as they stand: whether it has a view list, how many entries it has, and
+  // for each view entry how many block entries (-1 for a null view).
+  struct TShape {
+    bool HasViews = false;
+    std::vector<int64_t> Blocks;
+  };
+  TShape Shape() const;
+  // The cells of block b of view RecNo, made (zeroed, with the lists on the way) when missing;
+  // Created says whether it was. Lets a run that stores from several threads prepare every
+  // block first and then store into the cells without touching a list.
+  uint8_t* Reserve_Block(int RecNo, int64_t b, bool& Created);
+  // Frees block b of view RecNo (a reserved block nothing was stored in).
+  void Drop_Block(int RecNo, int64_t b);
+  // After blocks were reserved and the unused ones dropped: the lists lose the trailing null
+  // entries, view lists without a block and the view list itself that were not there in Before,
+  // so the cache looks as if only the cells stored since had been put one by one.
+  void Restore_Shape(const TShape& Before);
+
  private:
   using TViewList = std::vector<std::unique_ptr<TClsItem>>;
   const TViewList* View(int RecNo) const;

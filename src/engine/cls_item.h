@@ -29,6 +29,7 @@ class TClsItem {
   void Put_Entry(int32_t Idx, uint8_t b) { fData.get()[Idx] = b; }
   int32_t EntryCount() const { return fEntryCount; }
   const uint8_t* Data() const { return fData.get(); }
+  uint8_t* Cells() { return fData.get(); }
 
  private:
   struct TFree {

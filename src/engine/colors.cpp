@@ -10,9 +10,11 @@
 #include "drive/low_level_drive.h"
 #include "engine/qvd_stream.h"
 #include "engine/sector_statistics.h"
+#include "engine/whole_drive_evaluation.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
 #include "foundation/full_path.h"
+#include "foundation/machine_resources.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/text_format.h"
@@ -45,6 +47,52 @@ class TRunGuard {
 constexpr std::string_view kDataFileMark = "Velden's Quarvel Data,";
 static_assert(std::string_view(TClsCache::kVersionString).starts_with(kDataFileMark));
 
+}  // namespace
+
+// Progress and cancel of a whole-drive run: the Escape check before every sector and the wait
+// window every 10,000 sectors with one worker; with several, both every few milliseconds, the
+// wait window at the last multiple of 10,000 the sectors done have reached.
+class TAnalyzeMonitor : public TEvaluationMonitor {
+ public:
+  TAnalyzeMonitor(const TColors& Colors, int64_t StartMs) : fColors(Colors), fStartMs(StartMs) {}
+  bool Before_Sector(int64_t Sector) override {
+    fReached = Sector;
+    if (Escape_Pressed(kNoQuestion, true)) return Stop();
+    if (Sector % kProgressStep == 0) fColors.Show_Progress(Sector, fStartMs);
+    return true;
+  }
+  bool Poll(int64_t Sector) override {
+    fReached = Sector;
+    if (Escape_Pressed(kNoQuestion, true)) return Stop();
+    const int64_t shown = Sector - Sector % kProgressStep;
+    if (shown >= fColors.FromSector && shown != fShown) {
+      fShown = shown;
+      fColors.Show_Progress(shown, fStartMs);
+    } else {
+      User_Interaction().Process_Messages();
+    }
+    return true;
+  }
+  // The first sector not walked when the run was stopped or failed (the sectors before it are
+  // done), or -1 before the first report.
+  int64_t Reached() const { return fReached; }
+  bool Stopped() const { return fStopped; }
+
+ private:
+  bool Stop() {
+    fStopped = true;
+    return false;
+  }
+
+  const TColors& fColors;
+  int64_t fStartMs;
+  int64_t fShown = -1;
+  int64_t fReached = -1;
+  bool fStopped = false;
+};
+
+namespace {
+
 [[noreturn]] void Raise_Not_A_Data_File(const std::string& FileName) {
   throw EReadError(Format("\"%s\" is not a Quarvel data file.", {Full_Path(FileName)}));
 }
@@ -72,7 +120,11 @@ double TEntropyMemo::Entropy(const uint8_t* Sector) {
 }
 
 TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
-    : Cache(std::make_unique<TClsCache>()), Drive(ADrive), RecSize(ARecSize), fClock(&Steady_Ms) {
+    : Cache(std::make_unique<TClsCache>()),
+      Drive(ADrive),
+      RecSize(ARecSize),
+      fClock(&Steady_Ms),
+      fMemorySource(&Available_Memory_Bytes) {
   Assert(ADrive != nullptr, "TColors needs a drive", "colors", __LINE__);
   Drive->Get_Window(FromSector, ToSector);
 }
@@ -81,6 +133,10 @@ TColors::~TColors() = default;
 
 void TColors::Set_Clock(TTickSource Clock) {
   fClock = Clock ? Clock : &Steady_Ms;
+}
+
+void TColors::Set_Memory_Source(int64_t (*Source)()) {
+  fMemorySource = Source ? Source : &Available_Memory_Bytes;
 }
 
 uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
@@ -114,40 +170,68 @@ int64_t TColors::Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const {
   return seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds);
 }
 
-void TColors::Analyze_Whole_Drive(uint32_t Views) {
+void TColors::Show_Progress(int64_t Sector, int64_t StartMs) const {
+  int64_t remaining = 0;
+  if (FromSector < Sector && Sector < ToSector)
+    remaining = Remaining_Seconds(fClock() - StartMs, Sector);
+  User_Interaction().Show_Wait(
+      Format("Sector %d   %.2d:%.2d:%.2d",
+             {Sector, remaining / 3600, remaining / 60 % 60, remaining % 60}),
+      Percent(Sector, FromSector, ToSector), -1);
+}
+
+int64_t TColors::Whole_Drive_Memory(uint32_t Views, int Jobs) const {
+  TWholeDriveEvaluation run(*Cache, *Drive, FromSector, ToSector, Views);
+  run.Set_Run_Length(fRunLength);
+  return run.Memory_Needed(Jobs);
+}
+
+int TColors::Whole_Drive_Workers(uint32_t Views, int Jobs) const {
+  TWholeDriveEvaluation run(*Cache, *Drive, FromSector, ToSector, Views);
+  run.Set_Run_Length(fRunLength);
+  return run.Workers(Jobs);
+}
+
+bool TColors::Memory_Agreed(int64_t Needed) const {
+  const int64_t available = fMemorySource();
+  if (available < 0 || Needed <= available) return true;
+  const int answer = Show_Message(
+      Format("Evaluating the whole drive takes %s of memory for its values, but only %s are "
+             "available.\rDo you want to start it all the same?",
+             {Format_Size(4, static_cast<double>(Needed)),
+              Format_Size(4, static_cast<double>(available))}),
+      TMsgDlgType::mtWarning, mbYes | mbNo);
+  return answer == mrYes;
+}
+
+bool TColors::Analyze_Whole_Drive(uint32_t Views, int Jobs) {
+  TWholeDriveEvaluation run(*Cache, *Drive, FromSector, ToSector, Views);
+  run.Set_Run_Length(fRunLength);
+  if (!Memory_Agreed(run.Memory_Needed(Jobs))) return false;
   TUserInteraction& ui = User_Interaction();
   TRunGuard guard(ui);
   ui.Show_Wait("Reading drive...", 0, -1);
-  const int64_t start = fClock();
-  const uint32_t views = Views & ((1u << kViewCount) - 1);
+  TAnalyzeMonitor monitor(*this, fClock());
   fLastRun = {};
-  int64_t s = FromSector;
   // Also when an error ends the run: what was walked until then.
   struct TRecord {
     TRunResult& Run;
-    const int64_t& S;
+    const TAnalyzeMonitor& Monitor;
+    bool Completed = false;
     int64_t From;
+    int64_t To;
     int64_t Start;
     TTickSource& Clock;
     ~TRecord() {
-      Run.Sectors = S - From;
+      Run.Stopped = Monitor.Stopped();
+      const int64_t reached = Completed && !Run.Stopped ? To + 1 : Monitor.Reached();
+      Run.Sectors = std::max<int64_t>(0, reached - From);
       Run.Ms = Clock() - Start;
     }
-  } record{fLastRun, s, FromSector, start, fClock};
-  for (; s <= ToSector; ++s) {
-    if (Escape_Pressed(kNoQuestion, true)) {
-      fLastRun.Stopped = true;
-      break;
-    }
-    for (uint32_t left = views; left != 0; left &= left - 1) Get_Item(s, std::countr_zero(left));
-    if (s % kProgressStep == 0) {
-      int64_t remaining = 0;
-      if (FromSector < s && s < ToSector) remaining = Remaining_Seconds(fClock() - start, s);
-      ui.Show_Wait(Format("Sector %d   %.2d:%.2d:%.2d",
-                          {s, remaining / 3600, remaining / 60 % 60, remaining % 60}),
-                   Percent(s, FromSector, ToSector), -1);
-    }
-  }
+  } record{fLastRun, monitor, false, FromSector, ToSector, fClock(), fClock};
+  run.Run(Jobs, monitor);
+  record.Completed = true;
+  return true;
 }
 
 std::string TColors::Drive_Identity() const {

@@ -61,8 +61,17 @@ class TColors {
 
   // Evaluates every sector of the window for the views whose bit is set in Views (bit v: view
   // v), with the main window disabled and progress in the wait window. Escape asks whether to
-  // cancel; cells computed until then stay.
-  void Analyze_Whole_Drive(uint32_t Views);
+  // cancel; cells computed until then stay. Cells already in the cache (loaded from a data file,
+  // or left by a cancelled run) are kept and not read again, so a run resumes where another
+  // stopped. Jobs workers read and evaluate side by side when the drive allows it
+  // (TWholeDriveEvaluation); the cells are the same for any number. When the run needs more
+  // memory than the system has available, the user is asked first and any answer but Yes
+  // starts nothing (the result is then false).
+  bool Analyze_Whole_Drive(uint32_t Views, int Jobs = 1);
+  // Bytes of memory Analyze_Whole_Drive(Views, Jobs) would take beyond what the cache holds.
+  int64_t Whole_Drive_Memory(uint32_t Views, int Jobs) const;
+  // Workers Analyze_Whole_Drive(Views, Jobs) would use.
+  int Whole_Drive_Workers(uint32_t Views, int Jobs) const;
   // How the last whole-drive run went: the sectors it walked, how long it took, whether Escape
   // stopped it. All 0 before the first run.
   struct TRunResult {
@@ -92,10 +101,21 @@ class TColors {
   // The clock the remaining time of Analyze_Whole_Drive is measured with (milliseconds);
   // nullptr restores the steady clock.
   void Set_Clock(TTickSource Clock);
+  // Where the memory available to a run is learnt (bytes, -1 unknown); nullptr restores the
+  // system's figure.
+  void Set_Memory_Source(int64_t (*Source)());
+  // Sectors a worker of Analyze_Whole_Drive takes at a time (tests cut short runs).
+  void Set_Run_Length(int64_t Sectors) { fRunLength = Sectors; }
 
  private:
   // The estimated time left when Sector (inside the window) is reached after ElapsedMs.
   int64_t Remaining_Seconds(int64_t ElapsedMs, int64_t Sector) const;
+  // The wait window's text and progress for Sector of a run that started at StartMs.
+  void Show_Progress(int64_t Sector, int64_t StartMs) const;
+  // False when the run needs more memory than is available and the user does not want it.
+  bool Memory_Agreed(int64_t Needed) const;
+
+  friend class TAnalyzeMonitor;
 
   std::unique_ptr<TClsCache> Cache;
   TLowLevelDrive* Drive;
@@ -103,6 +123,8 @@ class TColors {
   int64_t FromSector = 0;
   int64_t ToSector = -1;
   TTickSource fClock;
+  int64_t (*fMemorySource)();
+  int64_t fRunLength = 0;
   TEntropyMemo fEntropies;
   TRunResult fLastRun;
 };

@@ -8,6 +8,7 @@
 #include "engine/colors.h"
 #include "engine/sector_statistics.h"
 #include "foundation/exceptions.h"
+#include "foundation/machine_resources.h"
 #include "foundation/messages.h"
 #include "foundation/user_interaction.h"
 
@@ -183,11 +184,11 @@ uint8_t TPbHdl::Get_Point_Raw(int64_t Index) {
   return Colors->Get_Item(PointOffset + Index, fView);
 }
 
-void TPbHdl::Analyze_Whole_Drive(uint32_t Views) {
+void TPbHdl::Analyze_Whole_Drive(uint32_t Views, int Jobs) {
   if (!Colors) return;
   Begin_Update();
   try {
-    Colors->Analyze_Whole_Drive(Views);
+    Colors->Analyze_Whole_Drive(Views, Jobs > 0 ? Jobs : Available_Cores());
   } catch (...) {
     ++fEpoch;
     End_Update();

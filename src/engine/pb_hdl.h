@@ -111,8 +111,10 @@ class TPbHdl {
    private:
     TPbHdl& fHandler;
   };
-  // Evaluates the whole drive for the views in the bit mask Views, then repaints.
-  void Analyze_Whole_Drive(uint32_t Views);
+  // Evaluates the whole drive for the views in the bit mask Views with Jobs workers (0: one per
+  // core this process may use), then repaints. Cells already known are kept, so a run after
+  // loading a data file evaluates only what the file lacks.
+  void Analyze_Whole_Drive(uint32_t Views, int Jobs = 0);
   // The data source's data file; EAssertionFailed without a drive.
   void Save_Data(const std::string& FileName);
   void Load_Data(const std::string& FileName);

@@ -1,5 +1,6 @@
 #include "foundation/log.h"
 
+#include <mutex>
 #include <string_view>
 
 namespace quarvel {
@@ -9,6 +10,8 @@ namespace {
 constexpr std::string_view kDivertPrefix = "!divert!";
 
 struct LogState {
+  // Drives read by several workers log their read errors from those threads.
+  std::mutex lock;
   std::function<void(const std::string&)> sink;
   std::vector<std::string> diverted;
 };
@@ -20,6 +23,7 @@ LogState& State() {
 
 void Log_Line(std::string line) {
   LogState& state = State();
+  const std::lock_guard hold(state.lock);
   if (line.starts_with(kDivertPrefix)) {
     line.erase(0, kDivertPrefix.size());
     state.diverted.push_back(line);
@@ -44,7 +48,9 @@ void Write_Log(const std::string& text) {
 }
 
 void Set_Log_Sink(std::function<void(const std::string& line)> sink) {
-  State().sink = std::move(sink);
+  LogState& state = State();
+  const std::lock_guard hold(state.lock);
+  state.sink = std::move(sink);
 }
 
 const std::vector<std::string>& Diverted_Log_Lines() {

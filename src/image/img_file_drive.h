@@ -34,6 +34,8 @@ class TImgFileDrive : public TCustomImageDrive {
   // "IMC" for a chunked compressed image, "IMG" otherwise.
   std::string Inherent_Extension() const override;
   const char* ClassName() const override { return "TImgFileDrive"; }
+  // Every duplicate opens the file or device anew and reads it at explicit offsets.
+  bool Reads_In_Parallel() const override { return true; }
   // The image file and, for a split image, every fragment the stream found.
   std::vector<std::string> Source_Files() const override;
 

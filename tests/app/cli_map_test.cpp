@@ -212,6 +212,39 @@ TEST_F(CliMap, OutputsNeverGoOntoADeviceAFifoOrTheImageShown) {
   }
 }
 
+TEST_F(CliMap, AnalyzeWithAnyJobsResumedOrNotWritesTheSameFile) {
+  const std::string image = Image("j.img", 300, 500);
+  const auto analyze = [&](const std::string& options, const std::string& qvd) {
+    const TCliRun run = Run_Cli("analyze " + image + " " + options + " -o " + folder / qvd);
+    EXPECT_EQ(0, run.status) << options << "\n" << run.err;
+    return run;
+  };
+  analyze("--jobs 1", "one.qvd");
+  analyze("--jobs 3", "three.qvd");
+  EXPECT_EQ(Read_File(folder / "one.qvd"), Read_File(folder / "three.qvd"));
+
+  // A file of views 0 and 3 taken up for views 0, 3 and 4 ends as a run of all three.
+  analyze("--views 0,3,4", "fresh.qvd");
+  analyze("--views 0,3", "part.qvd");
+  analyze("--views 0,3,4 --jobs 2 --resume", "part.qvd");
+  EXPECT_EQ(Read_File(folder / "fresh.qvd"), Read_File(folder / "part.qvd"));
+
+  // Another image's file is neither taken up nor overwritten.
+  const std::string other = Image("other.img", 3, 0);
+  const auto before = Read_File(folder / "part.qvd");
+  const TCliRun refused = Run_Cli("analyze " + other + " --resume -o " + folder / "part.qvd");
+  EXPECT_EQ(1, refused.status);
+  EXPECT_NE(std::string::npos, refused.err.find("holds the values of another drive"))
+      << refused.err;
+  EXPECT_EQ(before, Read_File(folder / "part.qvd"));
+
+  // A dry run says what the run takes and writes nothing: 801 sectors, five blocks of cells.
+  const TCliRun dry = Run_Cli("analyze " + image + " --jobs 1 --dry-run -o " + folder / "d.qvd");
+  EXPECT_EQ(0, dry.status) << dry.err;
+  EXPECT_TRUE(dry.out.starts_with("sectors: 801\nworkers: 1\nmemory needed: 4.80 MB\n")) << dry.out;
+  EXPECT_FALSE(std::filesystem::exists(folder / "d.qvd"));
+}
+
 TEST_F(CliMap, BadArgumentsAndFiles) {
   const std::string image = Image("x.img", 1, 0);
   const std::pair<std::string, int> cases[] = {
@@ -219,6 +252,8 @@ TEST_F(CliMap, BadArgumentsAndFiles) {
       {"values " + image + " --view 5", 2},
       {"analyze " + image, 2},
       {"analyze " + image + " --views 0,9 -o " + folder / "x.qvd", 2},
+      {"analyze " + image + " --jobs 0 -o " + folder / "x.qvd", 2},
+      {"analyze " + image + " --jobs two -o " + folder / "x.qvd", 2},
       {"map " + image + " --view 0 --width 0 --height 5", 2},
       {"map " + image + " --view 0 --width 5 --height 5 --scale 0", 2},
       {"values " + folder / "missing.img" + " --view 0", 1},

@@ -295,6 +295,14 @@ TEST(TLowLevelDrive, DuplicateInstanceIsIndependent) {
   EXPECT_TRUE(copy->IsSameDrive(&d));
   EXPECT_EQ(copy->GetByte(9 * 512 + 20), Numbered_Byte(9, 20));
   EXPECT_EQ(d.Get_TotalRead(), 0);
+  // The sectors that fail on the original fail on the copy: both read the same drive.
+  d.Fail_Reads({4}, 23);
+  const auto faulty = d.Duplicate_Instance();
+  std::vector<uint8_t> buf(512);
+  uint16_t code = 0;
+  EXPECT_FALSE(faulty->Read(4, 1, buf.data(), code));
+  EXPECT_EQ(23, code);
+  EXPECT_TRUE(faulty->Read(3, 1, buf.data(), code));
 }
 
 // --- reading ---

@@ -433,5 +433,53 @@ TEST_F(ClsCache, LoadStopsAtTheEndOfTheViewListWhateverFollows) {
   EXPECT_FALSE(cache.Is_Empty());
 }
 
+TEST(ClsCacheReservation, ReservedBlocksLeftUnusedLeaveTheShapeOfSingleStores) {
+  // Blocks reserved for a run and given back where it stored nothing: the lists look as if the
+  // stored cells had been put one by one (which is what the data file writes).
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int64_t>> before;  // cells put before the run (view, index)
+    std::vector<std::pair<int, int64_t>> stored;  // cells the run stores
+  } cases[] = {
+      {"empty cache, nothing stored", {}, {}},
+      {"empty cache, one block", {}, {{3, 1500000}}},
+      {"view list grows", {{0, 5}}, {{2, 5}, {0, 2500000}}},
+      {"earlier blocks stay", {{1, 3500000}}, {{1, 10}}},
+      {"nothing stored over cells", {{4, 0}, {1, 2000000}}, {}},
+  };
+  for (const auto& c : cases) {
+    TClsCache expected;
+    TClsCache reserved;
+    for (const auto& [view, index] : c.before) {
+      expected.Put_Item(index, view, 9);
+      reserved.Put_Item(index, view, 9);
+    }
+    for (const auto& [view, index] : c.stored) expected.Put_Item(index, view, 7);
+    const TClsCache::TShape shape = reserved.Shape();
+    std::vector<std::pair<int, int64_t>> created;
+    for (int view = 0; view < 5; ++view)
+      for (int64_t b = 0; b < 4; ++b) {
+        bool made = false;
+        uint8_t* cells = reserved.Reserve_Block(view, b, made);
+        if (made) created.emplace_back(view, b);
+        for (const auto& [v, index] : c.stored)
+          if (v == view && index / kBlock == b) cells[index % kBlock] = 7;
+      }
+    for (const auto& [view, b] : created) {
+      bool used = false;
+      for (const auto& [v, index] : c.stored) used = used || (v == view && index / kBlock == b);
+      if (!used) reserved.Drop_Block(view, b);
+    }
+    reserved.Restore_Shape(shape);
+    EXPECT_EQ(expected.Is_Empty(), reserved.Is_Empty()) << c.name;
+    EXPECT_EQ(expected.Shape().Blocks, reserved.Shape().Blocks) << c.name;
+    for (int view = 0; view < 5; ++view)
+      for (int b = 0; b < 5; ++b)
+        EXPECT_EQ(expected.Has_Block(view, b), reserved.Has_Block(view, b))
+            << c.name << " " << view << "/" << b;
+    for (const auto& [view, index] : c.stored) EXPECT_EQ(7, reserved.Get_Item(index, view));
+  }
+}
+
 }  // namespace
 }  // namespace quarvel

@@ -1,7 +1,9 @@
 #include "app/cli/map_commands.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/cli/cli_args.h"
 #include "app/cli/console_interaction.h"
@@ -11,13 +13,18 @@
 #include "engine/offscreen_map_surface.h"
 #include "engine/pb_hdl.h"
 #include "engine/sector_statistics.h"
+#include "foundation/machine_resources.h"
 #include "foundation/output_file.h"
+#include "foundation/text_format.h"
 #include "foundation/text_parse.h"
 #include "picture/png_writer.h"
 
 namespace quarvel::cli {
 
 namespace {
+
+// Workers a run may be given: far more than any machine has cores, few enough to start.
+constexpr int64_t kMaxJobs = 4096;
 
 // "0,1,2,3,4" as a bit set of views.
 uint32_t Parse_Views(const std::string& text) {
@@ -58,6 +65,13 @@ int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
   const uint32_t views = Parse_Views(Take_Option(args, "--views").value_or("0,1,2,3,4"));
   const auto output = Take_Option(args, "-o");
   if (!output) throw TUsageError{"analyze needs -o FILE.qvd"};
+  const auto jobs_option = Take_Count_Option(args, "--jobs");
+  if (jobs_option && (*jobs_option < 1 || *jobs_option > kMaxJobs))
+    throw TUsageError{"--jobs must be 1 to " + std::to_string(kMaxJobs)};
+  const int jobs = jobs_option ? static_cast<int>(*jobs_option) : Available_Cores();
+  const bool resume = Take_Flag(args, "--resume");
+  const bool dry_run = Take_Flag(args, "--dry-run");
+  console.Set_Answer_Yes(Take_Flag(args, "--yes"));
   const std::string image = Take_Image(args, "analyze");
 
   const TDriveTarget target = Open_Drive_Target(image);
@@ -66,7 +80,34 @@ int Run_Analyze(std::vector<std::string> args, TConsoleInteraction& console) {
   // A name that will be refused is refused before the whole drive is read, not after.
   Check_Output_Name(*output, TProtectedFiles(drive.Source_Files()));
   TColors colors(&drive, kViewCount);
-  colors.Analyze_Whole_Drive(views);
+  if (resume && std::filesystem::exists(*output)) {
+    // Only the values of this very drive are taken up: saving the union over another drive's
+    // file would destroy that drive's values.
+    std::string version;
+    std::string stored;
+    colors.Get_Cache().Load_Data(*output, true, version, stored);
+    if (stored != colors.Drive_Identity()) {
+      std::fprintf(stderr,
+                   "quarvel-cli: '%s' holds the values of another drive (%s); nothing was "
+                   "evaluated\n",
+                   output->c_str(), stored.c_str());
+      return 1;
+    }
+    colors.Load_Data(*output);
+  }
+  if (dry_run) {
+    const int64_t available = Available_Memory_Bytes();
+    std::printf("sectors: %s\nworkers: %d\nmemory needed: %s\nmemory available: %s\n",
+                Format_Count(colors.Get_ToSector() - colors.Get_FromSector() + 1).c_str(),
+                colors.Whole_Drive_Workers(views, jobs),
+                Format_Size(4, static_cast<double>(colors.Whole_Drive_Memory(views, jobs))).c_str(),
+                available < 0 ? "unknown" : Format_Size(4, static_cast<double>(available)).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!colors.Analyze_Whole_Drive(views, jobs)) {
+    std::fprintf(stderr, "quarvel-cli: not started; nothing was written\n");
+    return 1;
+  }
   // Cancelled or not, what was computed is kept.
   colors.Save_Data(*output);
   if (console.Interrupted()) {

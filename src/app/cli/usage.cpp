@@ -22,10 +22,16 @@ constexpr TCommandUsage kCommands[] = {
     {"values", "values IMAGE --view V [--from S] [--count C] [--qvd FILE] [--yes]",
      "      one cell value of view V per line, from the data file FILE first when given\n"
      "      (--yes: use it even when it was saved for another drive)\n"},
-    {"analyze", "analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd",
+    {"analyze",
+     "analyze IMAGE [--views 0,1,2,3,4] -o FILE.qvd [--jobs N] [--resume] [--dry-run]\n"
+     "      [--yes]",
      "      evaluates the whole image for the views and saves the values; Ctrl-C stops\n"
      "      and saves what was computed. FILE.qvd must be a new name or a regular file\n"
-     "      that the image does not read\n"},
+     "      that the image does not read. --jobs: workers (default: the cores this\n"
+     "      process may use); --resume: takes up FILE.qvd of the same image and evaluates\n"
+     "      only what it lacks; --dry-run: prints the workers and the memory the run\n"
+     "      needs and evaluates nothing; --yes: starts a run that needs more memory than\n"
+     "      is available\n"},
     {"map",
      "map IMAGE --view V --width W --height H [--scale S] [--row R | --miniature]\n"
      "      [-o OUT.png] [--yes]",
