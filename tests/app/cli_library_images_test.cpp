@@ -84,7 +84,7 @@ TEST_F(CliLibraryImages, TheDemoDiskInEveryFormatShowsTheRawDisksCellsPartitions
     ASSERT_EQ(0, run.status) << command << ": " << run.err;
     expected.push_back(run.out);
   }
-  ASSERT_NE(std::string::npos, expected[1].find("DEMONTFS")) << expected[1];
+  ASSERT_NE(std::string::npos, expected[1].find("\"Sector0\": 159744")) << expected[1];
   for (const char* kind : {"qcow2", "vmdk_sparse", "vhd_dynamic", "vhdx", "e01"}) {
     SCOPED_TRACE(kind);
     const std::string image = Make(kind, raw, fFolder);
