@@ -156,6 +156,8 @@ TEST_F(LibraryImageDrive, DetailRowsShowWhatTheFormatRecords) {
       {"vhd_dynamic", {{"Format:", "VHD"}, {"Format version:", "1.0"}, {"Disk type:", "dynamic"}}},
       {"vhd_fixed", {{"Disk type:", "fixed"}, {"Virtual size:", "8,388,608 bytes"}}},
       {"vhdx", {{"Format:", "VHDX"}, {"Disk type:", "dynamic"}, {"Parent:", "none"}}},
+      {"qcow2_overlay", {{"Parent:", fFolder / "qcow2_overlay/overlay.qcow2.base"}}},
+      {"vmdk_child", {{"Parent:", fFolder / "vmdk_child/child.vmdk.base.vmdk"}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
@@ -321,6 +323,10 @@ TEST_F(LibraryImageDrive, DamagedAndUnsupportedImagesGiveOneClearErrorNamingTheF
          ASSERT_EQ(0, mkfifo((F + "/flat-flat.vmdk").c_str(), 0600));
        },
        {"not a regular file"}},
+      {"vmdk_child_without_parent",
+       "vmdk_child",
+       [](const std::string&, const std::string& I) { std::remove((I + ".base.vmdk").c_str()); },
+       {"differencing image", "child.vmdk.base.vmdk' was not found"}},
       {"vmdk_truncated_sparse",
        "vmdk_sparse",
        [](const std::string&, const std::string& I) { Cut(I, 70000); },
