@@ -86,7 +86,9 @@ TDriveClassId Descriptor_Class(const std::string& Descriptor) {
   if (!text.empty() && text.back() == ':') text.pop_back();
   const std::string upper = Upper(text);
   const std::string ext = Upper_Extension(upper);
-  if (ext == ".IMG" || ext == ".IMC" || ext == ".IMZ") return dcImgFileDrive;
+  if (ext == ".IMG" || ext == ".IMC" || ext == ".IMZ" || ext == ".E01" || ext == ".VMDK" ||
+      ext == ".VHD" || ext == ".VHDX" || ext == ".QCOW2" || ext == ".QCOW")
+    return dcImgFileDrive;
   if (upper == "NULL" || (upper.starts_with("NULL(") && upper.ends_with(")")) || ext == ".VIM")
     return dcScheduledDrive;
   // Before the disk prefixes: a volume may be called "hda1".

@@ -11,6 +11,7 @@
 #include "image/big_file_stream.h"
 #include "image/image_settings.h"
 #include "image/image_stream_factory.h"
+#include "image/libyal_stream.h"
 #include "image/lz4_stream.h"
 #include "image/squeezed_stream.h"
 
@@ -208,6 +209,8 @@ void TImgFileDrive::Info_Details_QVX_Table(TDetailTable& A) {
                             Int_To_Str(squeezed->Get_SparseChunks()) + " sparse, " +
                             Int_To_Str(squeezed->Get_CompressedChunks()) + " compressed"});
   }
+  if (const auto* library = dynamic_cast<const TLibyalStream*>(Stream.get()))
+    library->Add_Detail_Rows(A);
   if (auto* lz4 = dynamic_cast<TLZ4Stream*>(Stream.get())) {
     Add_Table_Row(A, {"LZ4Info:", lz4->Info()});
     Add_Table_Row(A, {"SegmentCount:", Int_To_Str(lz4->Segment_Count())});

@@ -97,10 +97,13 @@ Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
 void Tf_select_drive::FormCreate() {
   fImageRequest.Title = "Select file to open as a drive...";
   fImageRequest.DefaultExt = "img";
-  // Raw images come under many names besides .img.
+  // Raw images come under many names besides .img; forensic and virtual-machine images are
+  // picked by their first file (.e01) or descriptor (.vmdk).
   fImageRequest.Filter =
-      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso)|"
-      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso|All files (*.*)|*.*";
+      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso, *.e01, *.vmdk, *.vhd, "
+      "*.vhdx, *.qcow2, *.qcow)|"
+      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso;*.e01;*.vmdk;*.vhd;*.vhdx;*.qcow2;*.qcow|"
+      "All files (*.*)|*.*";
   fImageRequest.MustExist = true;
   fImageRequest.MultiSelect = true;
 }

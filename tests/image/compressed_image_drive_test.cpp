@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "fixtures/compressed_images.h"
+#include "fixtures/detail_rows.h"
 #include "fixtures/scripted_interaction.h"
 #include "fixtures/test_files.h"
 #include "foundation/exceptions.h"
@@ -34,11 +35,7 @@ using testing::Write_Image;
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Value_Of(const TDetailTable& rows, const std::string& label) {
-  for (size_t i = 0; i + 1 < rows.size(); i += 2)
-    if (rows[i] == label) return rows[i + 1];
-  return "(missing)";
-}
+using testing::Value_Of;
 
 Bytes Read_Drive(TLowLevelDrive& drive) {
   Bytes all(static_cast<size_t>(drive.Total_Sectors()) * 512);

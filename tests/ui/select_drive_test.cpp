@@ -81,12 +81,16 @@ TEST_F(SelectDrive, FormShowsCaptionSizeAndButtons) {
   EXPECT_EQ("Select file to open as a drive...", r.Title);
   EXPECT_EQ("img", r.DefaultExt);
   EXPECT_EQ(
-      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso)|"
-      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso|All files (*.*)|*.*",
+      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso, *.e01, *.vmdk, *.vhd, "
+      "*.vhdx, *.qcow2, *.qcow)|"
+      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso;*.e01;*.vmdk;*.vhd;*.vhdx;*.qcow2;*.qcow|"
+      "All files (*.*)|*.*",
       r.Filter);
   // As Qt's dialog offers it: each pattern once, and every file name under "All files".
-  EXPECT_EQ("Images (*.img *.imc *.imz *.vim *.dd *.raw *.bin *.iso);;All files (*)",
-            Qt_File_Filter(r.Filter));
+  EXPECT_EQ(
+      "Images (*.img *.imc *.imz *.vim *.dd *.raw *.bin *.iso *.e01 *.vmdk *.vhd *.vhdx *.qcow2 "
+      "*.qcow);;All files (*)",
+      Qt_File_Filter(r.Filter));
   EXPECT_TRUE(r.MustExist);
   EXPECT_TRUE(r.MultiSelect);
   EXPECT_FALSE(r.Save);

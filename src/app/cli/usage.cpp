@@ -64,6 +64,10 @@ constexpr TCommandUsage kCommands[] = {
     {"volumes", "volumes IMAGE [--json]",
      "      the FAT and NTFS volumes found at the partitions' starts (or at sector 0) with\n"
      "      their geometry, or \"no FAT or NTFS volume found\"; --json: an array of objects\n"},
+    {"verify", "verify IMAGE.E01",
+     "      reads the whole media of an E01 image and compares its MD5 (and SHA1, when\n"
+     "      stored) with the hashes stored at acquisition; progress on stderr, exit status\n"
+     "      0 when they match, 1 when not or when the media cannot be read\n"},
     {"vim-info", "vim-info FILE.vim",
      "      the schedule of a virtual image, one line per item (virtual sectors, source,\n"
      "      source sectors), and the overlap warnings; no sector is read\n"},
