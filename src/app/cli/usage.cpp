@@ -98,8 +98,9 @@ constexpr TCommandUsage kCommands[] = {
 };
 
 constexpr const char* kCommon =
-    "FILE and IMAGE are an image file, a disk (DISK0, DISK1 ... as listed by disks) or a\n"
-    "volume by its kernel name (sda1, nvme0n1p2, dm-0); disks and volumes are only read.\n"
+    "FILE and IMAGE are an image file (raw or split, IMZ, IMC, VIM, E01, VMDK, VHD, VHDX,\n"
+    "QCOW2), a disk (DISK0, DISK1 ... as listed by disks) or a volume by its kernel name\n"
+    "(sda1, nvme0n1p2, dm-0); disks, volumes and images are only read.\n"
     "\n"
     "options of every command:\n"
     "  --multiimgsize BYTES   size of the fragment files of split images\n"
