@@ -211,7 +211,9 @@ bool TColors::Analyze_Whole_Drive(uint32_t Views, int Jobs) {
   TUserInteraction& ui = User_Interaction();
   TRunGuard guard(ui);
   ui.Show_Wait("Reading drive...", 0, -1);
-  TAnalyzeMonitor monitor(*this, fClock());
+  // One reading of the clock for both: a run's progress and its record start together.
+  const int64_t start = fClock();
+  TAnalyzeMonitor monitor(*this, start);
   fLastRun = {};
   // Also when an error ends the run: what was walked until then.
   struct TRecord {
@@ -228,7 +230,7 @@ bool TColors::Analyze_Whole_Drive(uint32_t Views, int Jobs) {
       Run.Sectors = std::max<int64_t>(0, reached - From);
       Run.Ms = Clock() - Start;
     }
-  } record{fLastRun, monitor, false, FromSector, ToSector, fClock(), fClock};
+  } record{fLastRun, monitor, false, FromSector, ToSector, start, fClock};
   run.Run(Jobs, monitor);
   record.Completed = true;
   return true;
