@@ -24,7 +24,6 @@ constexpr int kSectorBytes = 512;
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef float F32x8 __attribute__((vector_size(32)));
-typedef double F64x4 __attribute__((vector_size(32)));
 
 U8x16 Load16(const uint8_t* p) {
   U8x16 v;
@@ -38,22 +37,22 @@ bool Is_Zero(const U8x16& v) {
   return (halves[0] | halves[1]) == 0;
 }
 
-bool All_Bytes_Equal(const uint8_t* sector) {
-  const U8x16 first = U8x16{} + sector[0];
+}  // namespace
+
+bool Is_Uniform_Sector(const uint8_t* Sector) {
+  const U8x16 first = U8x16{} + Sector[0];
   for (int i = 0; i < kSectorBytes; i += 64) {
-    const U8x16 differ = (Load16(sector + i) ^ first) | (Load16(sector + i + 16) ^ first) |
-                         (Load16(sector + i + 32) ^ first) | (Load16(sector + i + 48) ^ first);
+    const U8x16 differ = (Load16(Sector + i) ^ first) | (Load16(Sector + i + 16) ^ first) |
+                         (Load16(Sector + i + 32) ^ first) | (Load16(Sector + i + 48) ^ first);
     if (!Is_Zero(differ)) return false;
   }
   return true;
 }
 
-}  // namespace
-
 double Sector_Entropy_Sum(const uint8_t* Sector, const double* term) {
   // One byte value throughout (a zero sector, above all) is common on drives and the slowest
   // case of the histogram below: every increment would wait for the one before it.
-  if (All_Bytes_Equal(Sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  if (Is_Uniform_Sector(Sector)) return -(0.0 + term[kSectorBytes]) / 8;
   // Four sub-histograms, one per byte position mod 4, so that a run of equal bytes updates four
   // counters in turn instead of waiting on one. Each counts 128 bytes, so a byte holds it.
   alignas(16) uint8_t sub[4][256];
@@ -87,63 +86,88 @@ namespace {
   for (int i = 0; i < length; ++i) samples[i] = static_cast<float>(bytes[i]) / 255.0f;
 }
 
-// The squares re² + im² of bins k..k+3 from the four (re, im) pairs that start at bin k.
-[[gnu::always_inline]] inline F64x4 Squares_At(const TFFTComplex* spectrum, int k) {
-  F32x8 pairs;
-  std::memcpy(&pairs, spectrum + k, sizeof pairs);
-  const F64x4 re =
-      __builtin_convertvector(__builtin_shufflevector(pairs, pairs, 0, 2, 4, 6), F64x4);
-  const F64x4 im =
-      __builtin_convertvector(__builtin_shufflevector(pairs, pairs, 1, 3, 5, 7), F64x4);
-  return re * re + im * im;
-}
-
+// The square re² + im² of bin k in double precision: re² and im² of single-precision values
+// are exact there, so the square is rounded once.
 [[gnu::always_inline]] inline double Square_At(const TFFTComplex* spectrum, int k) {
   const double re = spectrum[k].real;
   const double im = spectrum[k].imag;
   return re * re + im * im;
 }
 
-// The square root is monotone, so the greatest magnitude is the root of the greatest square; a
-// bin reaches it only if its square lies next to the greatest one, and only those bins need
-// their root taken to find the first that reaches it. re² and im² of single-precision values
-// are exact in double precision, so each square is rounded once, the same in both passes.
+// Bins per estimate vector.
+constexpr int kEstimateBins = 8;
+
+// Single-precision estimates of the squares of bins k..k+7, in the order k, k+1, k+4, k+5, k+2,
+// k+3, k+6, k+7 (each pair squared as it lies, then the parts of a bin added). Each estimate is
+// re² + im² rounded three times in single precision: within a factor (1 ± 2^-24)² of the exact
+// square, plus at most 3 * 2^-149 where a part's square falls below the normal range.
+[[gnu::always_inline]] inline F32x8 Estimates_At(const TFFTComplex* spectrum, int k) {
+  F32x8 low, high;
+  std::memcpy(&low, spectrum + k, sizeof low);
+  std::memcpy(&high, spectrum + k + 4, sizeof high);
+  low *= low;
+  high *= high;
+  return __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14) +
+         __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+[[gnu::always_inline]] inline F32x8 Max(const F32x8& a, const F32x8& b) {
+  return a > b ? a : b;
+}
+
+// The greatest of the eight estimates.
+[[gnu::always_inline]] inline float Top(F32x8 v) {
+  v = Max(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Max(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Max(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
+  return v[0];
+}
+
+// Bins whose estimates are kept: those of a whole sector's spectrum. Longer spectra are
+// searched exactly throughout.
+constexpr int kMaxEstimatedBins = kSectorBytes / 2;
+
+// The first bin of the greatest magnitude: the square root is monotone, so the greatest
+// magnitude is the root of the greatest square, and only bins whose square lies next to the
+// greatest one can reach it. The single-precision estimates find, in one cheap pass, the groups
+// of eight bins that can hold such a bin: with the greatest estimate E >= 2^-64, the bins of
+// the greatest magnitude have estimates above E * (1 - 2.5e-7) by the error bound above, so
+// every group whose estimates all lie below E * (1 - 1e-5) is passed over. The squares, their
+// maximum and the roots are then taken exactly, in double precision, for the other groups and
+// the bins after the last whole group. Where E is smaller than that (a spectrum of zeros or of
+// rounding noise), no group is passed over.
 [[gnu::always_inline]] inline int Find_Strongest_Bin(const TFFTComplex* spectrum, int last) {
-  // Two running maxima, so that each waits on the one before it half as often.
-  F64x4 lanes = {0.0, 0.0, 0.0, 0.0}, more_lanes = lanes;
-  int k = 1;
-  for (; k + 7 <= last; k += 8) {
-    const F64x4 squares = Squares_At(spectrum, k), more_squares = Squares_At(spectrum, k + 4);
-    lanes = squares > lanes ? squares : lanes;
-    more_lanes = more_squares > more_lanes ? more_squares : more_lanes;
+  const int groups = last <= kMaxEstimatedBins ? last / kEstimateBins : 0;
+  const int tail = 1 + groups * kEstimateBins;
+  float group_top[kMaxEstimatedBins / kEstimateBins];
+  float greatest = 0.0f;
+  for (int g = 0; g < groups; ++g) {
+    group_top[g] = Top(Estimates_At(spectrum, 1 + g * kEstimateBins));
+    greatest = group_top[g] > greatest ? group_top[g] : greatest;
   }
-  lanes = more_lanes > lanes ? more_lanes : lanes;
-  for (; k + 3 <= last; k += 4) {
-    const F64x4 squares = Squares_At(spectrum, k);
-    lanes = squares > lanes ? squares : lanes;
-  }
+  const float threshold = greatest >= 0x1p-64f ? greatest * (1.0f - 1e-5f) : -1.0f;
   double best_square = 0.0;
-  for (int lane = 0; lane < 4; ++lane)
-    best_square = lanes[lane] > best_square ? lanes[lane] : best_square;
-  for (; k <= last; ++k) {
+  const auto take = [&](int k) {
     const double square = Square_At(spectrum, k);
     best_square = square > best_square ? square : best_square;
-  }
+  };
+  for (int g = 0; g < groups; ++g)
+    if (group_top[g] >= threshold)
+      for (int k = 1 + g * kEstimateBins; k < 1 + (g + 1) * kEstimateBins; ++k) take(k);
+  for (int k = tail; k <= last; ++k) take(k);
   if (!(best_square > 0.0)) return 0;
   const double best_magnitude = std::sqrt(best_square);
   const double near_best = best_square * (1.0 - 1e-9);
-  for (k = 1; k + 3 <= last; k += 4) {
-    const F64x4 squares = Squares_At(spectrum, k);
-    auto near = squares >= near_best;
-    near |= __builtin_shufflevector(near, near, 2, 3, 0, 1);
-    if ((near | __builtin_shufflevector(near, near, 1, 0, 3, 2))[0] == 0) continue;
-    for (int lane = 0; lane < 4; ++lane)
-      if (squares[lane] >= near_best && std::sqrt(squares[lane]) == best_magnitude) return k + lane;
-  }
-  for (; k <= last; ++k) {
+  const auto reaches_best = [&](int k) {
     const double square = Square_At(spectrum, k);
-    if (square >= near_best && std::sqrt(square) == best_magnitude) return k;
-  }
+    return square >= near_best && std::sqrt(square) == best_magnitude;
+  };
+  for (int g = 0; g < groups; ++g)
+    if (group_top[g] >= threshold)
+      for (int k = 1 + g * kEstimateBins; k < 1 + (g + 1) * kEstimateBins; ++k)
+        if (reaches_best(k)) return k;
+  for (int k = tail; k <= last; ++k)
+    if (reaches_best(k)) return k;
   return 0;
 }
 

@@ -10,6 +10,9 @@
 
 namespace quarvel {
 
+// Whether the 512 bytes at Sector all hold one value (a zero sector, above all).
+bool Is_Uniform_Sector(const uint8_t* Sector);
+
 // -S / 8 with S the sum, in ascending byte order, of term[c] over the byte values whose count c
 // in the 512 bytes at Sector is not 0. term holds 513 entries (counts 0..512).
 double Sector_Entropy_Sum(const uint8_t* Sector, const double* term);

@@ -76,6 +76,9 @@ double Mean_Of_Buffer(const uint8_t* buffer, int length) {
 
 double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length) {
   if (length <= 0) return 0.0;
+  // The transform of a constant sector is exactly 0 in every bin but bin 0 (its steps form
+  // differences before any product), so the strongest bin is 0 without transforming it.
+  if (length == kSectorSize && Is_Uniform_Sector(buffer)) return 0.0;
   // A sector needs no heap: its samples and spectrum fit on the stack.
   float sector_values[kSectorSize];
   TFFTComplex sector_spectrum[kSectorSize];

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sector_classifier.h"
@@ -292,27 +293,33 @@ std::vector<Sector> Equivalence_Sectors() {
   return sectors;
 }
 
+// Every combination of the wide and the baseline code of these kernels and of the transform
+// (whose bins the reference takes from the same transform).
 TEST(SectorStatistics, KernelsGiveTheCellsOfThePlainFormulas) {
   const std::vector<Sector> sectors = Equivalence_Sectors();
-  std::vector<ReferenceCells> expected;
-  for (const Sector& s : sectors) expected.push_back(Reference_Cells(s.data()));
-  for (const bool baseline : {false, true}) {
+  for (const int mode : {0, 1, 2, 3}) {
+    const bool baseline = mode & 1;
+    Use_Portable_FFT_Kernels(mode & 2);
+    Use_Baseline_Sector_Kernels(false);
+    std::vector<ReferenceCells> expected;
+    for (const Sector& s : sectors) expected.push_back(Reference_Cells(s.data()));
     Use_Baseline_Sector_Kernels(baseline);
     for (size_t i = 0; i < sectors.size(); ++i) {
       const uint8_t* b = sectors[i].data();
       const double entropy = Entropy_Of_Buffer(b, kSectorSize);
       // Bit for bit: view 1 subtracts the entropies of neighbours before rounding to a cell.
       ASSERT_EQ(std::bit_cast<uint64_t>(expected[i].entropy), std::bit_cast<uint64_t>(entropy))
-          << "sector " << i << (baseline ? " baseline" : "");
+          << "sector " << i << " mode " << mode;
       for (const int view : {vwEntropy, vwDataType, vwMean, vwDominantFrequency})
         ASSERT_EQ(expected[i].cells[view], View_Value_Of_Buffer(view, b))
-            << "sector " << i << " view " << view << (baseline ? " baseline" : "");
+            << "sector " << i << " view " << view << " mode " << mode;
       const size_t next = (i + 1) % sectors.size();
       ASSERT_EQ(Cell_Of_Value(std::fabs(expected[i].entropy - expected[next].entropy)),
                 Entropy_Diff_Cell(entropy, Entropy_Of_Buffer(sectors[next].data(), kSectorSize)))
           << "sector " << i;
     }
   }
+  Use_Portable_FFT_Kernels(false);
   Use_Baseline_Sector_Kernels(false);
 }
 
@@ -329,8 +336,35 @@ TEST(SectorStatistics, SamplesAreTheNearestFloatsToEveryByteOver255) {
   Use_Baseline_Sector_Kernels(false);
 }
 
+// Two bins a and b, |a| > |b| with the squares taken in double precision, whose squares taken in
+// single precision are the other way round.
+std::pair<TFFTComplex, TFFTComplex> Estimate_Order_Flipped(std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0.5f, 1.0f);
+  const auto exact = [](TFFTComplex c) {
+    return double{c.real} * c.real + double{c.imag} * c.imag;
+  };
+  const auto single = [](TFFTComplex c) {
+    volatile float re2 = c.real * c.real, im2 = c.imag * c.imag;  // no fused multiply-add
+    return re2 + im2;
+  };
+  for (;;) {
+    const TFFTComplex a{unit(rng), unit(rng)};
+    TFFTComplex b = a;
+    for (int step = static_cast<int>(rng() % 4); step > 0; --step)
+      b.real = std::nextafter(b.real, 2.0f);
+    for (int step = static_cast<int>(rng() % 6); step > 0; --step)
+      b.imag = std::nextafter(b.imag, 0.0f);
+    // Scaled by 4, exactly, above every random bin of the tests.
+    const auto scaled = [](TFFTComplex c) { return TFFTComplex{4 * c.real, 4 * c.imag}; };
+    if (exact(a) > exact(b) && single(a) < single(b)) return {scaled(a), scaled(b)};
+    if (exact(b) > exact(a) && single(b) < single(a)) return {scaled(b), scaled(a)};
+  }
+}
+
 // Spectra made up to the bin: equal greatest magnitudes from different (re, im), magnitudes
-// whose squares differ but whose roots round to the same double, lengths with a tail.
+// whose squares differ but whose roots round to the same double, bins so small that their
+// squares leave the normal range, a greatest square that single precision ranks below another,
+// lengths with bins after the last group of eight.
 TEST(SectorStatistics, StrongestBinIsTheFirstOfTheGreatestRoots) {
   const auto reference = [](const std::vector<TFFTComplex>& spectrum, int last) {
     double best = 0.0;
@@ -364,6 +398,18 @@ TEST(SectorStatistics, StrongestBinIsTheFirstOfTheGreatestRoots) {
     }
     if (round % 7 == 0)
       for (auto& bin : spectrum) bin = {0.0f, 0.0f};
+    if (round % 3 == 0 && last >= 16) {
+      // The greatest square in double precision in one group of eight bins, while a bin of
+      // another group has the greater square in single precision.
+      const auto [stronger, weaker] = Estimate_Order_Flipped(rng);
+      const int g = static_cast<int>(rng() % (last / 8)), h = (g + 1) % (last / 8);
+      spectrum[static_cast<size_t>(1 + 8 * g + rng() % 8)] = stronger;
+      spectrum[static_cast<size_t>(1 + 8 * h + rng() % 8)] = weaker;
+    }
+    if (round % 5 == 0) {  // rounding noise only: subnormal squares, or squares near 2^-64
+      const float scale = round % 10 == 0 ? 1e-22f : 3e-10f;
+      for (auto& bin : spectrum) bin = {bin.real * scale, bin.imag * scale};
+    }
     for (const bool baseline : {false, true}) {
       Use_Baseline_Sector_Kernels(baseline);
       ASSERT_EQ(reference(spectrum, last), Strongest_Bin(spectrum.data(), last))
