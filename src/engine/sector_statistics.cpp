@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/sector_classifier.h"
+#include "engine/sector_kernels.h"
 #include "fft/fft.h"
 #include "foundation/exceptions.h"
 
@@ -31,21 +32,10 @@ struct SectorEntropyTerms {
 };
 const SectorEntropyTerms entropy_terms;
 
-// Four interleaved sub-histograms: a run of equal bytes then updates four counters in turn
-// instead of stalling on one.
+// Counts of each byte value in the bytes of a buffer of any length.
 void Histogram(const uint8_t* buffer, int length, uint32_t counts[256]) {
-  uint16_t sub[4][256] = {};
-  int i = 0;
-  if (length <= 4 * 0xFFFF) {
-    for (; i + 4 <= length; i += 4) {
-      ++sub[0][buffer[i]];
-      ++sub[1][buffer[i + 1]];
-      ++sub[2][buffer[i + 2]];
-      ++sub[3][buffer[i + 3]];
-    }
-  }
-  for (int v = 0; v < 256; ++v) counts[v] = uint32_t{sub[0][v]} + sub[1][v] + sub[2][v] + sub[3][v];
-  for (; i < length; ++i) ++counts[buffer[i]];
+  for (int v = 0; v < 256; ++v) counts[v] = 0;
+  for (int i = 0; i < length; ++i) ++counts[buffer[i]];
 }
 
 }  // namespace
@@ -66,19 +56,14 @@ double Data_Type_Value(int sector_class) {
 
 double Entropy_Of_Buffer(const uint8_t* buffer, int length) {
   if (length <= 0) return 0.0;
+  if (length == kSectorSize) return Sector_Entropy_Sum(buffer, entropy_terms.term);
   uint32_t counts[256];
   Histogram(buffer, length, counts);
   double s = 0.0;
-  if (length == kSectorSize) {
-    // The terms are added in ascending byte order, as the formula defines: a different order
-    // could round differently and, rarely, change a cell.
-    for (int v = 0; v < 256; ++v) s += entropy_terms.term[counts[v]];
-  } else {
-    for (int v = 0; v < 256; ++v) {
-      if (counts[v] == 0) continue;
-      const double p = static_cast<double>(counts[v]) / length;
-      s += p * std::log2(p);
-    }
+  for (int v = 0; v < 256; ++v) {
+    if (counts[v] == 0) continue;
+    const double p = static_cast<double>(counts[v]) / length;
+    s += p * std::log2(p);
   }
   return -s / 8;
 }
@@ -91,6 +76,9 @@ double Mean_Of_Buffer(const uint8_t* buffer, int length) {
 
 double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length) {
   if (length <= 0) return 0.0;
+  // The transform of a constant sector is exactly 0 in every bin but bin 0 (its steps form
+  // differences before any product), so the strongest bin is 0 without transforming it.
+  if (length == kSectorSize && Is_Uniform_Sector(buffer)) return 0.0;
   // A sector needs no heap: its samples and spectrum fit on the stack.
   float sector_values[kSectorSize];
   TFFTComplex sector_spectrum[kSectorSize];
@@ -104,47 +92,10 @@ double Peak_Frequency_Of_Buffer(const uint8_t* buffer, int length) {
     values = other_values.data();
     spectrum = other_spectrum.data();
   }
-  // A single-precision division gives exactly the float nearest b / 255, for every byte, and
-  // vectorises where a table lookup cannot.
-  for (int i = 0; i < length; ++i) values[i] = static_cast<float>(buffer[i]) / 255.0f;
+  Bytes_To_Samples(buffer, length, values);
   Real_FFT(std::span<const float>(values, static_cast<size_t>(length)),
            std::span<TFFTComplex>(spectrum, static_cast<size_t>(length)));
-
-  // The first bin of strictly greatest magnitude sqrt(re² + im²). The square root is monotone,
-  // so the greatest magnitude is the root of the greatest square, and only bins whose square
-  // lies next to that one need their root taken to find the first that reaches it.
-  const int last = length / 2;
-  double sector_squares[kSectorSize / 2 + 1];
-  std::vector<double> other_squares;
-  double* squares = sector_squares;
-  if (last > kSectorSize / 2) {
-    other_squares.resize(static_cast<size_t>(last) + 1);
-    squares = other_squares.data();
-  }
-  for (int k = 1; k <= last; ++k) {
-    const double re = spectrum[k].real;
-    const double im = spectrum[k].imag;
-    squares[k] = re * re + im * im;
-  }
-  double lane_best[4] = {0.0, 0.0, 0.0, 0.0};
-  int k = 1;
-  for (; k + 3 <= last; k += 4)
-    for (int lane = 0; lane < 4; ++lane)
-      lane_best[lane] = squares[k + lane] > lane_best[lane] ? squares[k + lane] : lane_best[lane];
-  for (; k <= last; ++k) lane_best[0] = squares[k] > lane_best[0] ? squares[k] : lane_best[0];
-  const double best_square =
-      std::max(std::max(lane_best[0], lane_best[1]), std::max(lane_best[2], lane_best[3]));
-  int best_index = 0;
-  if (best_square > 0.0) {
-    const double best_magnitude = std::sqrt(best_square);
-    const double near_best = best_square * (1.0 - 1e-9);
-    for (k = 1; k <= last; ++k) {
-      if (squares[k] >= near_best && std::sqrt(squares[k]) == best_magnitude) {
-        best_index = k;
-        break;
-      }
-    }
-  }
+  const int best_index = Strongest_Bin(spectrum, length / 2);
   const double result = best_index / 256.0;
   Assert(result >= 0.0 && result <= 1.0, "Assertion failed", "dmsubs", 264);
   return result;

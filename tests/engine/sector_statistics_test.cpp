@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/sector_classifier.h"
+#include "engine/sector_kernels.h"
+#include "fft/fft.h"
 #include "foundation/exceptions.h"
 
 namespace quarvel {
@@ -199,6 +206,217 @@ TEST(SectorStatistics, ViewNamesAndCaptions) {
   EXPECT_STREQ("Mean value", View_Caption(vwMean));
   EXPECT_STREQ("Mean", View_Name(vwMean));
   EXPECT_STREQ("", View_Name(5));
+}
+
+// The cells by the plain formulas, one step after the other, for the kernels to be held to.
+struct ReferenceCells {
+  double entropy;
+  uint8_t cells[kViewCount];
+};
+
+ReferenceCells Reference_Cells(const uint8_t* b) {
+  ReferenceCells r{};
+  r.entropy = Reference_Entropy(b, kSectorSize);
+  r.cells[vwEntropy] = Cell_Of_Value(r.entropy);
+  r.cells[vwDataType] = Cell_Of_Value(Data_Type_Value(Classify_Sector(b)));
+  uint32_t sum = 0;
+  for (int i = 0; i < kSectorSize; ++i) sum += b[i];
+  r.cells[vwMean] = Cell_Of_Value(sum / 512.0 / 255.0);
+  float values[kSectorSize];
+  for (int i = 0; i < kSectorSize; ++i) values[i] = static_cast<float>(b[i]) / 255.0f;
+  TFFTComplex spectrum[kSectorSize];
+  Real_FFT(values, spectrum);
+  double best = 0.0;
+  int best_index = 0;
+  for (int k = 1; k <= kSectorSize / 2; ++k) {
+    const double re = spectrum[k].real, im = spectrum[k].imag;
+    const double m = std::sqrt(re * re + im * im);
+    if (m > best) {
+      best = m;
+      best_index = k;
+    }
+  }
+  r.cells[vwDominantFrequency] = Cell_Of_Value(best_index / 256.0);
+  return r;
+}
+
+// Sectors of every kind the kernels treat differently: one byte value throughout (each of the
+// 256), random bytes, small alphabets (so whole runs of byte values count 0), text, periodic
+// patterns (exactly zero bins and equal strongest bins), sparse sectors, and counts at the
+// limits of the sub-histograms (128 equal bytes at one position mod 4, 255, 256, 511, 512).
+std::vector<Sector> Equivalence_Sectors() {
+  std::vector<Sector> sectors;
+  std::mt19937 rng(20261213);
+  for (int v = 0; v < 256; ++v) sectors.push_back(Filled(static_cast<uint8_t>(v)));
+  for (int i = 0; i < 1500; ++i) sectors.push_back(Random_Sector(rng));
+  for (int i = 0; i < 600; ++i) {
+    Sector s = Random_Sector(rng);
+    const int alphabet = 2 + i % 40;
+    const int base = static_cast<int>(rng() % 256);
+    for (auto& b : s) b = static_cast<uint8_t>(base + b % alphabet);
+    sectors.push_back(s);
+  }
+  const std::string text =
+      "It was the best of times, it was the worst of times; Quarvel maps 512-byte sectors.\r\n";
+  for (int i = 0; i < 100; ++i) {
+    Sector s(kSectorSize);
+    for (int j = 0; j < kSectorSize; ++j)
+      s[j] = static_cast<uint8_t>(text[(j * (i + 1)) % text.size()]);
+    sectors.push_back(s);
+  }
+  for (int period = 1; period <= 64; ++period) {
+    for (int round = 0; round < 4; ++round) {
+      Sector s(kSectorSize);
+      std::vector<uint8_t> p(static_cast<size_t>(period));
+      for (auto& b : p) b = static_cast<uint8_t>(round == 0 ? (rng() % 2) * 0xFF : rng());
+      for (int j = 0; j < kSectorSize; ++j) s[j] = p[static_cast<size_t>(j % period)];
+      sectors.push_back(s);
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    Sector s = Filled(static_cast<uint8_t>(i % 3 == 0 ? 0 : rng()));
+    for (int n = 1 + i % 5; n > 0; --n) s[rng() % kSectorSize] = static_cast<uint8_t>(rng());
+    sectors.push_back(s);
+  }
+  for (const int count : {127, 128, 129, 255, 256, 257, 384, 511}) {
+    for (int round = 0; round < 8; ++round) {
+      Sector s = Random_Sector(rng);
+      const auto v = static_cast<uint8_t>(rng());
+      // The first `count` positions taken in the order 0, 4, 8, ... then 1, 5, ...: up to 128
+      // equal bytes fall into one sub-histogram.
+      for (int n = 0; n < count; ++n) s[(n % 128) * 4 + n / 128] = v;
+      if (round % 2) std::shuffle(s.begin(), s.end(), rng);
+      sectors.push_back(s);
+    }
+  }
+  sectors.push_back(Every_Value_Twice());
+  return sectors;
+}
+
+// Every combination of the wide and the baseline code of these kernels and of the transform
+// (whose bins the reference takes from the same transform).
+TEST(SectorStatistics, KernelsGiveTheCellsOfThePlainFormulas) {
+  const std::vector<Sector> sectors = Equivalence_Sectors();
+  for (const int mode : {0, 1, 2, 3}) {
+    const bool baseline = mode & 1;
+    Use_Portable_FFT_Kernels(mode & 2);
+    Use_Baseline_Sector_Kernels(false);
+    std::vector<ReferenceCells> expected;
+    for (const Sector& s : sectors) expected.push_back(Reference_Cells(s.data()));
+    Use_Baseline_Sector_Kernels(baseline);
+    for (size_t i = 0; i < sectors.size(); ++i) {
+      const uint8_t* b = sectors[i].data();
+      const double entropy = Entropy_Of_Buffer(b, kSectorSize);
+      // Bit for bit: view 1 subtracts the entropies of neighbours before rounding to a cell.
+      ASSERT_EQ(std::bit_cast<uint64_t>(expected[i].entropy), std::bit_cast<uint64_t>(entropy))
+          << "sector " << i << " mode " << mode;
+      for (const int view : {vwEntropy, vwDataType, vwMean, vwDominantFrequency})
+        ASSERT_EQ(expected[i].cells[view], View_Value_Of_Buffer(view, b))
+            << "sector " << i << " view " << view << " mode " << mode;
+      const size_t next = (i + 1) % sectors.size();
+      ASSERT_EQ(Cell_Of_Value(std::fabs(expected[i].entropy - expected[next].entropy)),
+                Entropy_Diff_Cell(entropy, Entropy_Of_Buffer(sectors[next].data(), kSectorSize)))
+          << "sector " << i;
+    }
+  }
+  Use_Portable_FFT_Kernels(false);
+  Use_Baseline_Sector_Kernels(false);
+}
+
+TEST(SectorStatistics, SamplesAreTheNearestFloatsToEveryByteOver255) {
+  uint8_t bytes[256 + 7];
+  for (int i = 0; i < 256 + 7; ++i) bytes[i] = static_cast<uint8_t>(i);
+  for (const bool baseline : {false, true}) {
+    Use_Baseline_Sector_Kernels(baseline);
+    float samples[256 + 7];
+    Bytes_To_Samples(bytes, 256 + 7, samples);  // a length that leaves a tail after the vectors
+    for (int i = 0; i < 256 + 7; ++i)
+      ASSERT_EQ(static_cast<float>(bytes[i]) / 255.0f, samples[i]) << i << " " << baseline;
+  }
+  Use_Baseline_Sector_Kernels(false);
+}
+
+// Two bins a and b, |a| > |b| with the squares taken in double precision, whose squares taken in
+// single precision are the other way round.
+std::pair<TFFTComplex, TFFTComplex> Estimate_Order_Flipped(std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0.5f, 1.0f);
+  const auto exact = [](TFFTComplex c) {
+    return double{c.real} * c.real + double{c.imag} * c.imag;
+  };
+  const auto single = [](TFFTComplex c) {
+    volatile float re2 = c.real * c.real, im2 = c.imag * c.imag;  // no fused multiply-add
+    return re2 + im2;
+  };
+  for (;;) {
+    const TFFTComplex a{unit(rng), unit(rng)};
+    TFFTComplex b = a;
+    for (int step = static_cast<int>(rng() % 4); step > 0; --step)
+      b.real = std::nextafter(b.real, 2.0f);
+    for (int step = static_cast<int>(rng() % 6); step > 0; --step)
+      b.imag = std::nextafter(b.imag, 0.0f);
+    // Scaled by 4, exactly, above every random bin of the tests.
+    const auto scaled = [](TFFTComplex c) { return TFFTComplex{4 * c.real, 4 * c.imag}; };
+    if (exact(a) > exact(b) && single(a) < single(b)) return {scaled(a), scaled(b)};
+    if (exact(b) > exact(a) && single(b) < single(a)) return {scaled(b), scaled(a)};
+  }
+}
+
+// Spectra made up to the bin: equal greatest magnitudes from different (re, im), magnitudes
+// whose squares differ but whose roots round to the same double, bins so small that their
+// squares leave the normal range, a greatest square that single precision ranks below another,
+// lengths with bins after the last group of eight.
+TEST(SectorStatistics, StrongestBinIsTheFirstOfTheGreatestRoots) {
+  const auto reference = [](const std::vector<TFFTComplex>& spectrum, int last) {
+    double best = 0.0;
+    int index = 0;
+    for (int k = 1; k <= last; ++k) {
+      const double re = spectrum[k].real, im = spectrum[k].imag;
+      const double m = std::sqrt(re * re + im * im);
+      if (m > best) {
+        best = m;
+        index = k;
+      }
+    }
+    return index;
+  };
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int round = 0; round < 3000; ++round) {
+    const int last = 1 + round % 300;
+    std::vector<TFFTComplex> spectrum(static_cast<size_t>(last) + 1);
+    for (auto& bin : spectrum) bin = {unit(rng), unit(rng)};
+    const int a = 1 + static_cast<int>(rng() % last), b = 1 + static_cast<int>(rng() % last);
+    if (round % 3 == 1) {
+      // Equal squares from swapped parts, or a square 1 ulp of a float part greater.
+      spectrum[a] = {4.0f, 3.0f};
+      spectrum[b] =
+          round % 2 ? TFFTComplex{3.0f, 4.0f} : TFFTComplex{std::nextafter(4.0f, 5.0f), 3.0f};
+    } else if (round % 3 == 2) {
+      // 2^40 and the next double after it: different squares, the same root 2^20.
+      spectrum[a] = {1048576.0f, 0.0f};
+      spectrum[b] = {1048576.0f, 0.015625f};
+    }
+    if (round % 7 == 0)
+      for (auto& bin : spectrum) bin = {0.0f, 0.0f};
+    if (round % 3 == 0 && last >= 16) {
+      // The greatest square in double precision in one group of eight bins, while a bin of
+      // another group has the greater square in single precision.
+      const auto [stronger, weaker] = Estimate_Order_Flipped(rng);
+      const int g = static_cast<int>(rng() % (last / 8)), h = (g + 1) % (last / 8);
+      spectrum[static_cast<size_t>(1 + 8 * g + rng() % 8)] = stronger;
+      spectrum[static_cast<size_t>(1 + 8 * h + rng() % 8)] = weaker;
+    }
+    if (round % 5 == 0) {  // rounding noise only: subnormal squares, or squares near 2^-64
+      const float scale = round % 10 == 0 ? 1e-22f : 3e-10f;
+      for (auto& bin : spectrum) bin = {bin.real * scale, bin.imag * scale};
+    }
+    for (const bool baseline : {false, true}) {
+      Use_Baseline_Sector_Kernels(baseline);
+      ASSERT_EQ(reference(spectrum, last), Strongest_Bin(spectrum.data(), last))
+          << "round " << round << " baseline " << baseline;
+    }
+  }
+  Use_Baseline_Sector_Kernels(false);
 }
 
 }  // namespace

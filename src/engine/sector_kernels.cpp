@@ -1,0 +1,226 @@
+#include "engine/sector_kernels.h"
+
+#include <cmath>
+#include <cstring>
+
+// The conversion and the bin search gain most from wide vectors. Their bodies are compiled
+// twice, for the baseline instruction set and for AVX2 (without FMA, which is not needed: every
+// product below is exact or rounded once either way), and the faster one is picked at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QV_HAVE_AVX2_KERNELS 1
+#endif
+
+// The vectors below live inside one function each and never cross a call.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace quarvel {
+
+namespace {
+
+constexpr int kSectorBytes = 512;
+
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef float F32x8 __attribute__((vector_size(32)));
+
+U8x16 Load16(const uint8_t* p) {
+  U8x16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+bool Is_Zero(const U8x16& v) {
+  uint64_t halves[2];
+  std::memcpy(halves, &v, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+}  // namespace
+
+bool Is_Uniform_Sector(const uint8_t* Sector) {
+  const U8x16 first = U8x16{} + Sector[0];
+  for (int i = 0; i < kSectorBytes; i += 64) {
+    const U8x16 differ = (Load16(Sector + i) ^ first) | (Load16(Sector + i + 16) ^ first) |
+                         (Load16(Sector + i + 32) ^ first) | (Load16(Sector + i + 48) ^ first);
+    if (!Is_Zero(differ)) return false;
+  }
+  return true;
+}
+
+double Sector_Entropy_Sum(const uint8_t* Sector, const double* term) {
+  // One byte value throughout (a zero sector, above all) is common on drives and the slowest
+  // case of the histogram below: every increment would wait for the one before it.
+  if (Is_Uniform_Sector(Sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  // Four sub-histograms, one per byte position mod 4, so that a run of equal bytes updates four
+  // counters in turn instead of waiting on one. Each counts 128 bytes, so a byte holds it.
+  alignas(16) uint8_t sub[4][256];
+  std::memset(sub, 0, sizeof sub);
+  for (int i = 0; i < kSectorBytes; i += 4) {
+    ++sub[0][Sector[i]];
+    ++sub[1][Sector[i + 1]];
+    ++sub[2][Sector[i + 2]];
+    ++sub[3][Sector[i + 3]];
+  }
+  // The terms are added one after the other in ascending byte order, as the formula defines:
+  // another order could round differently. A count of 0 adds term[0] = 0.0, which leaves the
+  // sum as it is, so sixteen values that all count 0 are stepped over together.
+  double s = 0.0;
+  for (int v = 0; v < 256; v += 16) {
+    const U8x16 a = Load16(&sub[0][v]), b = Load16(&sub[1][v]), c = Load16(&sub[2][v]),
+                d = Load16(&sub[3][v]);
+    if (Is_Zero(a | b | c | d)) continue;
+    const U16x16 counts = __builtin_convertvector(a, U16x16) + __builtin_convertvector(b, U16x16) +
+                          __builtin_convertvector(c, U16x16) + __builtin_convertvector(d, U16x16);
+    for (int k = 0; k < 16; ++k) s += term[counts[k]];
+  }
+  return -s / 8;
+}
+
+namespace {
+
+// A single-precision division gives exactly the float nearest b / 255; eight at a time it
+// costs less than a table lookup or a product in double precision.
+[[gnu::always_inline]] inline void Convert_Bytes(const uint8_t* bytes, int length, float* samples) {
+  for (int i = 0; i < length; ++i) samples[i] = static_cast<float>(bytes[i]) / 255.0f;
+}
+
+// The square re² + im² of bin k in double precision: re² and im² of single-precision values
+// are exact there, so the square is rounded once.
+[[gnu::always_inline]] inline double Square_At(const TFFTComplex* spectrum, int k) {
+  const double re = spectrum[k].real;
+  const double im = spectrum[k].imag;
+  return re * re + im * im;
+}
+
+// Bins per estimate vector.
+constexpr int kEstimateBins = 8;
+
+// Single-precision estimates of the squares of bins k..k+7, in the order k, k+1, k+4, k+5, k+2,
+// k+3, k+6, k+7 (each pair squared as it lies, then the parts of a bin added). Each estimate is
+// re² + im² rounded three times in single precision: within a factor (1 ± 2^-24)² of the exact
+// square, plus at most 3 * 2^-149 where a part's square falls below the normal range.
+[[gnu::always_inline]] inline F32x8 Estimates_At(const TFFTComplex* spectrum, int k) {
+  F32x8 low, high;
+  std::memcpy(&low, spectrum + k, sizeof low);
+  std::memcpy(&high, spectrum + k + 4, sizeof high);
+  low *= low;
+  high *= high;
+  return __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14) +
+         __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+[[gnu::always_inline]] inline F32x8 Max(const F32x8& a, const F32x8& b) {
+  return a > b ? a : b;
+}
+
+// The greatest of the eight estimates.
+[[gnu::always_inline]] inline float Top(F32x8 v) {
+  v = Max(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Max(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Max(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
+  return v[0];
+}
+
+// Bins whose estimates are kept: those of a whole sector's spectrum. Longer spectra are
+// searched exactly throughout.
+constexpr int kMaxEstimatedBins = kSectorBytes / 2;
+
+// The first bin of the greatest magnitude: the square root is monotone, so the greatest
+// magnitude is the root of the greatest square, and only bins whose square lies next to the
+// greatest one can reach it. The single-precision estimates find, in one cheap pass, the groups
+// of eight bins that can hold such a bin: with the greatest estimate E >= 2^-64, the bins of
+// the greatest magnitude have estimates above E * (1 - 2.5e-7) by the error bound above, so
+// every group whose estimates all lie below E * (1 - 1e-5) is passed over. The squares, their
+// maximum and the roots are then taken exactly, in double precision, for the other groups and
+// the bins after the last whole group. Where E is smaller than that (a spectrum of zeros or of
+// rounding noise), no group is passed over.
+[[gnu::always_inline]] inline int Find_Strongest_Bin(const TFFTComplex* spectrum, int last) {
+  const int groups = last <= kMaxEstimatedBins ? last / kEstimateBins : 0;
+  const int tail = 1 + groups * kEstimateBins;
+  float group_top[kMaxEstimatedBins / kEstimateBins];
+  float greatest = 0.0f;
+  for (int g = 0; g < groups; ++g) {
+    group_top[g] = Top(Estimates_At(spectrum, 1 + g * kEstimateBins));
+    greatest = group_top[g] > greatest ? group_top[g] : greatest;
+  }
+  const float threshold = greatest >= 0x1p-64f ? greatest * (1.0f - 1e-5f) : -1.0f;
+  double best_square = 0.0;
+  const auto take = [&](int k) {
+    const double square = Square_At(spectrum, k);
+    best_square = square > best_square ? square : best_square;
+  };
+  for (int g = 0; g < groups; ++g)
+    if (group_top[g] >= threshold)
+      for (int k = 1 + g * kEstimateBins; k < 1 + (g + 1) * kEstimateBins; ++k) take(k);
+  for (int k = tail; k <= last; ++k) take(k);
+  if (!(best_square > 0.0)) return 0;
+  const double best_magnitude = std::sqrt(best_square);
+  const double near_best = best_square * (1.0 - 1e-9);
+  const auto reaches_best = [&](int k) {
+    const double square = Square_At(spectrum, k);
+    return square >= near_best && std::sqrt(square) == best_magnitude;
+  };
+  for (int g = 0; g < groups; ++g)
+    if (group_top[g] >= threshold)
+      for (int k = 1 + g * kEstimateBins; k < 1 + (g + 1) * kEstimateBins; ++k)
+        if (reaches_best(k)) return k;
+  for (int k = tail; k <= last; ++k)
+    if (reaches_best(k)) return k;
+  return 0;
+}
+
+void Convert_Bytes_Base(const uint8_t* bytes, int length, float* samples) {
+  Convert_Bytes(bytes, length, samples);
+}
+int Find_Strongest_Bin_Base(const TFFTComplex* spectrum, int last) {
+  return Find_Strongest_Bin(spectrum, last);
+}
+
+#ifdef QV_HAVE_AVX2_KERNELS
+__attribute__((target("avx2"))) void Convert_Bytes_Avx2(const uint8_t* bytes, int length,
+                                                        float* samples) {
+  Convert_Bytes(bytes, length, samples);
+}
+__attribute__((target("avx2"))) int Find_Strongest_Bin_Avx2(const TFFTComplex* spectrum, int last) {
+  return Find_Strongest_Bin(spectrum, last);
+}
+#endif
+
+struct TWideKernels {
+  void (*convert)(const uint8_t*, int, float*);
+  int (*strongest)(const TFFTComplex*, int);
+};
+
+constexpr TWideKernels kBaseKernels{Convert_Bytes_Base, Find_Strongest_Bin_Base};
+
+const TWideKernels* Best_Kernels() {
+#ifdef QV_HAVE_AVX2_KERNELS
+  static constexpr TWideKernels avx2{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return &avx2;
+#endif
+  return &kBaseKernels;
+}
+
+const TWideKernels*& Selected_Kernels() {
+  static const TWideKernels* kernels = Best_Kernels();
+  return kernels;
+}
+
+}  // namespace
+
+void Use_Baseline_Sector_Kernels(bool baseline) {
+  Selected_Kernels() = baseline ? &kBaseKernels : Best_Kernels();
+}
+
+void Bytes_To_Samples(const uint8_t* Bytes, int Length, float* Samples) {
+  Selected_Kernels()->convert(Bytes, Length, Samples);
+}
+
+int Strongest_Bin(const TFFTComplex* Spectrum, int Last) {
+  return Selected_Kernels()->strongest(Spectrum, Last);
+}
+
+}  // namespace quarvel
