@@ -34,23 +34,32 @@ std::string Describe_Frame(const char* symbol) {
   return module + "!" + demangled.get() + offset;
 }
 
-std::vector<std::string> Capture_Stack() {
+std::vector<void*> Capture_Frames() {
   void* frames[kMaxFrames];
   const int count = backtrace(frames, kMaxFrames);
-  std::vector<std::string> lines;
-  if (count <= kSkippedFrames) return lines;
-  std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
-  if (!symbols) return lines;
-  lines.reserve(count - kSkippedFrames);
-  for (int i = kSkippedFrames; i < count; ++i) lines.push_back(Describe_Frame(symbols.get()[i]));
-  return lines;
+  if (count <= kSkippedFrames) return {};
+  return std::vector<void*>(frames + kSkippedFrames, frames + count);
 }
 
 }  // namespace
 
-Exception::Exception(std::string message) : fMessage(std::move(message)), fStack(Capture_Stack()) {}
+Exception::Exception(std::string message)
+    : fMessage(std::move(message)), fFrames(Capture_Frames()) {}
 
 Exception::~Exception() = default;
+
+const std::vector<std::string>& Exception::Stack() const {
+  if (fNamed) return fStack;
+  fNamed = true;
+  if (fFrames.empty()) return fStack;
+  const int count = static_cast<int>(fFrames.size());
+  std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(fFrames.data(), count),
+                                                  std::free);
+  if (!symbols) return fStack;
+  fStack.reserve(fFrames.size());
+  for (int i = 0; i < count; ++i) fStack.push_back(Describe_Frame(symbols.get()[i]));
+  return fStack;
+}
 
 void Assertion_Failure(const std::string& message, const char* unit, int line) {
   throw EAssertionFailed(message + " (" + unit + ", line " + std::to_string(line) + ")");

@@ -1,5 +1,8 @@
 // The program's exception hierarchy. Every exception records the call stack at the point where
-// it was created, so the error dialog can show where a failure came from.
+// it was created, so the error dialog can show where a failure came from. Only the return
+// addresses are taken then; they are named when the stack is first asked for, since naming
+// costs far more than the capture and most exceptions (a hostile file's clear error) are caught
+// without their stack ever being shown.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +21,16 @@ class Exception : public std::exception {
   const std::string& Message() const { return fMessage; }
   void Set_Message(std::string message) { fMessage = std::move(message); }
   // Call stack at construction, one frame per line, innermost first.
-  const std::vector<std::string>& Stack() const { return fStack; }
+  const std::vector<std::string>& Stack() const;
   // The class name as the friendly-name table knows it ("ENotifyException", ...).
   virtual const char* ClassName() const { return "Exception"; }
 
  private:
   std::string fMessage;
-  std::vector<std::string> fStack;
+  std::vector<void*> fFrames;
+  // Filled from fFrames by the first call of Stack().
+  mutable std::vector<std::string> fStack;
+  mutable bool fNamed = false;
 };
 
 // Declares an exception class that only differs from its base by name.

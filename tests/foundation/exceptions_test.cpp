@@ -2,8 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace quarvel {
+
+// Outside the anonymous namespace, so the exported symbol table names it in a stack.
+[[gnu::noinline]] void Throw_Read_Error_For_Stack_Test() {
+  throw EReadError("deep");
+}
+
 namespace {
+
+// The stack is named late, when first asked for: it must still be the stack of the throw, not
+// that of the code asking, and asking again gives the same lines.
+TEST(Exceptions, StackNamedLaterIsStillTheThrowSite) {
+  std::unique_ptr<EReadError> kept;
+  try {
+    Throw_Read_Error_For_Stack_Test();
+  } catch (const EReadError& e) {
+    kept = std::make_unique<EReadError>(e);
+  }
+  ASSERT_TRUE(kept);
+  const std::vector<std::string> stack = kept->Stack();
+  ASSERT_FALSE(stack.empty());
+  EXPECT_TRUE(std::any_of(stack.begin(), stack.end(), [](const std::string& line) {
+    return line.find("Throw_Read_Error_For_Stack_Test") != std::string::npos;
+  })) << stack.front();
+  EXPECT_EQ(stack, kept->Stack());
+}
 
 TEST(Exceptions, CarryClassNameMessageAndTheStackOfTheThrowingCall) {
   try {

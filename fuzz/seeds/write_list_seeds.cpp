@@ -1,0 +1,112 @@
+// Writes seed inputs for the list fuzzers with the program's own writers: the binary stream
+// forms of TList2 and TList64 into OUTDIR/fuzz_list64_stream and their XML forms, in every
+// encoding, into OUTDIR/fuzz_xml_lists. The seeds are then what the program itself produces,
+// so the fuzzers start past the first field checks.
+//   usage: write_list_seeds OUTDIR
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/binary_text.h"
+#include "foundation/byte_stream.h"
+#include "foundation/list2.h"
+#include "foundation/list64.h"
+
+namespace {
+
+using namespace quarvel;
+namespace fs = std::filesystem;
+
+void Put(const fs::path& file, const void* data, size_t size) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) {
+    std::fprintf(stderr, "write_list_seeds: cannot write %s\n", file.c_str());
+    std::exit(1);
+  }
+}
+
+void Put(const fs::path& file, const std::string& text) {
+  Put(file, text.data(), text.size());
+}
+
+void Put_Stream(const fs::path& file, const TList2& list) {
+  TMemoryByteStream stream;
+  list.SaveToStream(stream);
+  Put(file, stream.Data().data(), stream.Data().size());
+}
+
+// The lists the seeds show: empty, small, with values that need the side array, with bits.
+struct TLists {
+  TList2 Empty2;
+  TList2 Small2;
+  TList2 Bits2;
+  TList64 Empty64;
+  TList64 Small64{"small"};
+  TList64 Wide64{"wide values"};
+  TList64 Sorted64{"sorted"};
+};
+
+void Fill(TLists& l) {
+  for (uint32_t v : {1u, 7u, 0x7FFFFFFFu, 0xFFFFFFFFu, 42u}) l.Small2.Add(v);
+  l.Bits2.PutBitCount(70);
+  for (int i = 0; i < 70; i += 3) l.Bits2.PutBit(i, true);
+  for (int64_t v : {int64_t{3}, int64_t{-1}, int64_t{100}}) l.Small64.Add(v);
+  for (int64_t v : {int64_t{1} << 40, -(int64_t{1} << 50), INT64_MAX, INT64_MIN, int64_t{5}})
+    l.Wide64.Add(v);
+  for (int64_t v : {int64_t{9}, int64_t{1} << 33, int64_t{2}, int64_t{9}, int64_t{-7}})
+    l.Sorted64.Add(v);
+  l.Sorted64.Sort_By_Int64_and_Remove_Duplicates();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: write_list_seeds OUTDIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const fs::path streams = out / "fuzz_list64_stream";
+  const fs::path xml = out / "fuzz_xml_lists";
+  fs::create_directories(streams);
+  fs::create_directories(xml);
+
+  TLists l;
+  Fill(l);
+  Put_Stream(streams / "list2-empty", l.Empty2);
+  Put_Stream(streams / "list2-small", l.Small2);
+  Put_Stream(streams / "list2-bits", l.Bits2);
+  Put_Stream(streams / "list64-empty", l.Empty64);
+  Put_Stream(streams / "list64-small", l.Small64);
+  Put_Stream(streams / "list64-wide", l.Wide64);
+  Put_Stream(streams / "list64-sorted", l.Sorted64);
+
+  int n = 0;
+  for (const char* encoding : {"STRING", "HEX", "BASE64", "CBASE64", "AUTO"}) {
+    for (const char* delim : {",", ";"}) {
+      const std::string tag = std::string(encoding) + (delim[0] == ',' ? "-comma" : "-semicolon");
+      Put(xml / ("list2-small-" + tag + ".xml"), l.Small2.ToXml(encoding, delim));
+      Put(xml / ("list64-wide-" + tag + ".xml"), l.Wide64.ToXml(encoding, delim));
+      ++n;
+    }
+    Put(xml / (std::string("list2-bits-") + encoding + ".xml"), l.Bits2.ToXml(encoding, ","));
+    Put(xml / (std::string("list64-sorted-") + encoding + ".xml"), l.Sorted64.ToXml(encoding, ";"));
+  }
+  Put(xml / "list64-empty.xml", l.Empty64.ToXml("STRING", ","));
+  Put(xml / "list2-nil.xml", TList2::ToXml(nullptr, "STRING", ","));
+  // A state document holding a list and an int64 array beside it, as the pull reader sees one.
+  const int64_t arr[] = {1, -2, INT64_MAX};
+  Put(xml / "state-document.xml",
+      "<?xml version=\"1.0\"?>\n<state>\n<arr64><length>3</length><items encoding=\"BASE64\">" +
+          Binary_To_Text("BASE64", arr, sizeof arr) + "</items></arr64>\n" +
+          l.Small64.ToXml("CBASE64", ",") + "\n</state>\n");
+  Put(xml / "state-text-array.xml",
+      "<state><arr64><length>2</length><items encoding=\"STRING\" delim=\",\">-5,77</items>"
+      "</arr64><items>x</items></state>");
+  std::printf("write_list_seeds: %d stream and %d XML seeds\n", 7, 2 * n + 14);
+  return 0;
+}
