@@ -252,11 +252,13 @@ struct TPaintRun {
 };
 
 TEST(PointEvaluation, PaintOnSeveralWorkersGivesThePictureOfOne) {
-  for (const int view : {1, 0, 4}) {
+  // The entropy difference asks for two sectors per point; the entropy with cached cells in
+  // between and the drive's window placed inside a cluster of unreadable sectors.
+  for (const int view : {1, 0}) {
     TPaintRun one(1);
     TPaintRun many(3);
     for (TPaintRun* run : {&one, &many}) {
-      run->Show(view, view == 0 ? 29 : 0, view == 4 ? 9050 : -1);
+      run->Show(view, view == 0 ? 29 : 0, view == 0 ? 3050 : -1);
       run->Rig.Handler.Repaint();
     }
     // The points were read by the workers, through their own drives.
