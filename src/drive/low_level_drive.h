@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -45,8 +46,14 @@ struct TDriveClass {
 };
 // The class T and its descendants.
 template <class T>
-inline constexpr TDriveClass Drive_Class_Of = {
-    [](const TLowLevelDrive& Drive) { return dynamic_cast<const T*>(&Drive) != nullptr; }};
+inline constexpr TDriveClass Drive_Class_Of = {[]([[maybe_unused]] const TLowLevelDrive& Drive) {
+  // Every drive is a TLowLevelDrive; the cast would then compare the address of a reference
+  // with null, which GCC rejects as a warning in some builds (ThreadSanitizer's).
+  if constexpr (std::is_base_of_v<T, TLowLevelDrive>)
+    return true;
+  else
+    return dynamic_cast<const T*>(&Drive) != nullptr;
+}};
 
 class TLowLevelDrive {
  public:

@@ -132,6 +132,10 @@ class TPbHdl {
   void Set_Spectrum_View(TSpectrumView* View) { fSpectrumView = View; }
 
   // --- painting ---
+  // Workers a normal paint may evaluate the missing cells of its points with (0: one per core
+  // this process may use). Drives that cannot be read from several threads, and paints of a
+  // few missing points, ask point by point whatever the number.
+  void Set_Paint_Jobs(int Jobs) { fPaintJobs = Jobs; }
   void Paint_Normal();
   void Paint_SnapShot();
   // A repaint request: runs PaintIt (or defers it while a paint runs). A widget calls it when
@@ -244,6 +248,7 @@ class TPbHdl {
   int64_t fLastPaintedPoints = 0;
   TShownMap fShownMap;
 
+  int fPaintJobs = 0;
   bool fPainting = false;
   bool fRepaintPending = false;
   // A data source replaced while a paint still reads from it; freed when the paint ends.

@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "drive/low_level_drive.h"
 #include "engine/colors.h"
+#include "engine/evaluation_monitor.h"
 #include "engine/pb_hdl.h"
+#include "engine/point_evaluation.h"
 #include "engine/sector_statistics.h"
 #include "foundation/exceptions.h"
 #include "foundation/format.h"
+#include "foundation/machine_resources.h"
 #include "foundation/notify.h"
 #include "foundation/progress.h"
 #include "foundation/user_interaction.h"
@@ -72,6 +76,25 @@ class TPaintProgress {
  private:
   TMapSurface& fSurface;
   int fShown = -1;
+};
+
+// The progress bar and the Escape key while the points of a paint are evaluated ahead of it:
+// the same question a paint asks once per row, asked every few milliseconds.
+class TPointMonitor : public TEvaluationMonitor {
+ public:
+  TPointMonitor(TPaintProgress& Progress, int64_t First, int64_t Last)
+      : fProgress(Progress), fFirst(First), fLast(Last) {}
+  bool Before_Sector(int64_t) override { return true; }
+  bool Poll(int64_t Point) override {
+    if (Escape_Pressed("", true)) return false;
+    fProgress.Set(Progress_Percent(Point, fFirst, fLast));
+    return true;
+  }
+
+ private:
+  TPaintProgress& fProgress;
+  int64_t fFirst;
+  int64_t fLast;
 };
 
 }  // namespace
@@ -282,6 +305,14 @@ void TPbHdl::Paint_Normal_Body() {
     Check_View(view);
     Assert(colors != nullptr, "Painting without a data source", "pb_hdl_paint", __LINE__);
   }
+  // Missing points enough to keep several workers busy are evaluated side by side first.
+  std::unique_ptr<TPointEvaluation> evaluated;
+  const int jobs = fPaintJobs > 0 ? fPaintJobs : Available_Cores();
+  if (first <= last && TPointEvaluation::Worth_It(*colors, view, offset, step, first, last, jobs)) {
+    auto evaluation = std::make_unique<TPointEvaluation>(*colors, view, offset, step, first, last);
+    TPointMonitor monitor(progress, first, last);
+    if (evaluation->Run(jobs, monitor)) evaluated = std::move(evaluation);
+  }
   int64_t next_col = 0;
   int64_t next_row = row;
   bool cancelled = false;
@@ -292,7 +323,16 @@ void TPbHdl::Paint_Normal_Body() {
       next_col = 0;
       ++next_row;
     }
-    const TColor color = Cell_Color(colors->Get_Item(offset + i * step, view));
+    if (evaluated && i >= evaluated->Reached()) {
+      // The evaluation was cancelled before this point: the picture ends here, as a paint
+      // cancelled on this row ends.
+      Fill_Row_Rest(scale, col, row, W, background, last_y, row_ptr);
+      col = W - 1;
+      cancelled = true;
+      break;
+    }
+    const TColor color =
+        Cell_Color(evaluated ? evaluated->Cell(i) : colors->Get_Item(offset + i * step, view));
     if (!Put_Point_Scaled(scale, BitMap, col, row, color, last_y, row_ptr)) {
       cancelled = true;
       break;

@@ -15,12 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <stop_token>
 #include <vector>
 
-#include "engine/colors.h"
-#include "engine/read_ahead_model.h"
+#include "engine/read_ahead_reader.h"
 #include "engine/sector_statistics.h"
 
 namespace quarvel {
@@ -64,23 +62,14 @@ class TRunEvaluator {
   // Per view and block (v * BlockCount + b - FirstBlock): 1 where this evaluator stored a cell.
   const std::vector<uint8_t>& Stored() const { return fStored; }
   // Where the window stands after the last sector evaluated.
-  int64_t Window_Start() const { return fModel.Start(); }
+  int64_t Window_Start() const { return fReader.Window_Start(); }
 
  private:
-  // The bytes of Sector for a request; Need: its cell is missing, so the bytes are wanted.
-  // nullptr when not wanted, or when the sector cannot be read (beyond the drive, or this
-  // request read the window and the read failed).
-  const uint8_t* Request(int64_t Sector, bool Need);
   void Evaluate_Sector(int64_t Sector);
 
-  TLowLevelDrive& fDrive;
   const TCellBlocks& fCells;
   uint32_t fViews;
-  TReadAheadModel fModel;
-  // The window's bytes, and whether they were read since the window last moved.
-  std::unique_ptr<uint8_t[]> fWindow;
-  bool fLoaded = false;
-  TEntropyMemo fEntropies;
+  TReadAheadReader fReader;
   std::vector<uint8_t> fStored;
 };
 

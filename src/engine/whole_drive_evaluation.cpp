@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <new>
-#include <thread>
 #include <vector>
 
 #include "drive/low_level_drive.h"
 #include "engine/cls_cache.h"
 #include "engine/cls_item.h"
+#include "engine/parallel_runs.h"
 #include "engine/read_ahead_model.h"
+#include "engine/read_ahead_reader.h"
 #include "engine/run_evaluator.h"
 
 namespace quarvel {
@@ -22,8 +18,6 @@ namespace quarvel {
 namespace {
 
 constexpr uint32_t kAllViews = (1u << kViewCount) - 1;
-// How often the calling thread looks at the workers' progress and the Escape key.
-constexpr auto kPollInterval = std::chrono::milliseconds(15);
 
 // The blocks of one evaluation, made before it starts and given back afterwards where nothing
 // was stored: the cache then looks as if the cells had been stored one by one.
@@ -91,12 +85,10 @@ class TMonitorHook : public TSectorHook {
   TEvaluationMonitor& fMonitor;
 };
 
-// One worker's state, on a cache line of its own so the counters do not share one.
-struct alignas(64) TWorkerSlot {
+// One worker's drive instance and evaluator.
+struct TWorkerSlot {
   std::unique_ptr<TLowLevelDrive> Drive;
   std::unique_ptr<TRunEvaluator> Evaluator;
-  std::atomic<int64_t> Done{0};
-  std::exception_ptr Error;
 };
 
 }  // namespace
@@ -156,8 +148,7 @@ void TWholeDriveEvaluation::Run(int Jobs, TEvaluationMonitor& Monitor) {
     slots.clear();
     TRunEvaluator evaluator(fDrive, reservation.Cells(), fViews);
     TMonitorHook hook(Monitor);
-    const int64_t entry =
-        fDrive.Get_FastCacheSize() == TReadAheadModel::kWindow ? fDrive.Get_FastCacheStart() : -1;
+    const int64_t entry = TReadAheadReader::Drive_Window(fDrive);
     try {
       evaluator.Evaluate(fFrom, fTo, entry, std::stop_token(), &hook, nullptr);
     } catch (...) {
@@ -166,14 +157,7 @@ void TWholeDriveEvaluation::Run(int Jobs, TEvaluationMonitor& Monitor) {
     }
     reservation.Release(evaluator.Stored());
     // The drive's own window ends where a one-by-one evaluation leaves it.
-    const int64_t end = evaluator.Window_Start();
-    if (end >= 0 && fViews != 0 &&
-        (fDrive.Get_FastCacheSize() != TReadAheadModel::kWindow ||
-         fDrive.Get_FastCacheStart() != end)) {
-      const uint8_t* unused = nullptr;
-      uint16_t code = 0;
-      fDrive.Read_Fast(TReadAheadModel::kWindow, end, false, unused, code);
-    }
+    if (fViews != 0) TReadAheadReader::Move_Drive_Window(fDrive, evaluator.Window_Start());
     return;
   }
 
@@ -183,9 +167,7 @@ void TWholeDriveEvaluation::Run(int Jobs, TEvaluationMonitor& Monitor) {
   int64_t end = -1;
   try {
     entries.resize(static_cast<size_t>(runs));
-    TReadAheadModel model(
-        fViews, total,
-        fDrive.Get_FastCacheSize() == TReadAheadModel::kWindow ? fDrive.Get_FastCacheStart() : -1);
+    TReadAheadModel model(fViews, total, TReadAheadReader::Drive_Window(fDrive));
     for (int64_t k = 0; k < runs; ++k) {
       const int64_t first = fFrom + k * fRunLength;
       if (k > 0) model.Pass_Sectors(first - fRunLength, first);
@@ -200,67 +182,25 @@ void TWholeDriveEvaluation::Run(int Jobs, TEvaluationMonitor& Monitor) {
     throw;
   }
 
-  std::stop_source stop;
-  std::atomic<int64_t> next_run{0};
-  std::mutex lock;
-  std::condition_variable all_ended;
-  size_t ended = 0;
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(slots.size());
-    for (auto& slot_ptr : slots) {
-      TWorkerSlot& slot = *slot_ptr;
-      threads.emplace_back([&, token = stop.get_token()] {
-        try {
-          for (;;) {
-            const int64_t k = next_run.fetch_add(1, std::memory_order_relaxed);
-            if (k >= runs || token.stop_requested()) break;
-            const int64_t first = fFrom + k * fRunLength;
-            const int64_t last = std::min(fTo, first + fRunLength - 1);
-            slot.Evaluator->Evaluate(first, last, entries[static_cast<size_t>(k)], token, nullptr,
-                                     &slot.Done);
-          }
-        } catch (...) {
-          slot.Error = std::current_exception();
-          stop.request_stop();
-        }
-        const std::lock_guard hold(lock);
-        ++ended;
-        all_ended.notify_all();
-      });
-    }
-    // The calling thread keeps the window alive, shows progress and watches for a cancel.
-    for (;;) {
-      {
-        std::unique_lock hold(lock);
-        if (all_ended.wait_for(hold, kPollInterval, [&] { return ended == slots.size(); })) break;
-      }
-      int64_t done = 0;
-      for (const auto& slot : slots) done += slot->Done.load(std::memory_order_relaxed);
-      bool go_on = true;
-      try {
-        go_on = Monitor.Poll(fFrom + done);
-      } catch (...) {
-        stop.request_stop();
-        for (auto& thread : threads) thread.join();
-        for (const auto& slot : slots) Merge_Stored(stored, slot->Evaluator->Stored());
-        reservation.Release(stored);
-        throw;
-      }
-      if (!go_on) stop.request_stop();
-    }
+  bool stopped = false;
+  try {
+    stopped = Run_In_Parallel(
+        static_cast<int>(slots.size()), runs,
+        [&](int Worker, int64_t Run, const std::stop_token& Stop, std::atomic<int64_t>& Done) {
+          const int64_t first = fFrom + Run * fRunLength;
+          const int64_t last = std::min(fTo, first + fRunLength - 1);
+          slots[static_cast<size_t>(Worker)]->Evaluator->Evaluate(
+              first, last, entries[static_cast<size_t>(Run)], Stop, nullptr, &Done);
+        },
+        Monitor, fFrom);
+  } catch (...) {
+    for (const auto& slot : slots) Merge_Stored(stored, slot->Evaluator->Stored());
+    reservation.Release(stored);
+    throw;
   }
   for (const auto& slot : slots) Merge_Stored(stored, slot->Evaluator->Stored());
   reservation.Release(stored);
-  for (const auto& slot : slots)
-    if (slot->Error) std::rethrow_exception(slot->Error);
-  if (!stop.stop_requested() && end >= 0) {
-    const uint8_t* unused = nullptr;
-    uint16_t code = 0;
-    if (fDrive.Get_FastCacheSize() != TReadAheadModel::kWindow ||
-        fDrive.Get_FastCacheStart() != end)
-      fDrive.Read_Fast(TReadAheadModel::kWindow, end, false, unused, code);
-  }
+  if (!stopped) TReadAheadReader::Move_Drive_Window(fDrive, end);
 }
 
 }  // namespace quarvel

@@ -15,21 +15,12 @@
 
 #include <cstdint>
 
+#include "engine/evaluation_monitor.h"
+
 namespace quarvel {
 
 class TClsCache;
 class TLowLevelDrive;
-
-// What the evaluation asks of the thread that started it.
-class TEvaluationMonitor {
- public:
-  virtual ~TEvaluationMonitor() = default;
-  // One worker on the calling thread: asked before each sector; false stops the run there.
-  virtual bool Before_Sector(int64_t Sector) = 0;
-  // Several workers: asked every few milliseconds with the sector as far as the sectors done
-  // reach (the window's start plus their count); false stops every worker.
-  virtual bool Poll(int64_t Sector) = 0;
-};
 
 class TWholeDriveEvaluation {
  public:

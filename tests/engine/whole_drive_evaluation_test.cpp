@@ -22,11 +22,13 @@
 #include "engine/sector_statistics.h"
 #include "fixtures/scripted_interaction.h"
 #include "fixtures/test_files.h"
+#include "pattern_sectors.h"
 #include "pb_hdl_support.h"
 
 namespace quarvel {
 namespace {
 
+using testing::Fill_Sector;
 using testing::TScriptedInteraction;
 using testing::TTempFolder;
 
@@ -41,47 +43,7 @@ std::vector<uint8_t> Read_File(const std::string& name) {
   return bytes;
 }
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  return x ^ (x >> 33);
-}
-
-// Sector bytes made from the sector number alone: runs of empty, filled, random, text-like,
-// periodic and sparse sectors, so that neighbours differ in every view and the entropy
-// difference changes at run boundaries. Sectors of Bad cannot be read.
-void Fill_Sector(int64_t s, uint8_t* p) {
-  const uint64_t h = Mix(static_cast<uint64_t>(s) / 3);
-  const uint64_t own = Mix(static_cast<uint64_t>(s) + 77);
-  switch (h % 7) {
-    case 0:
-      std::memset(p, 0, kSectorSize);
-      break;
-    case 1:
-      std::memset(p, static_cast<int>(own & 0xFF), kSectorSize);
-      break;
-    case 2:
-      for (int i = 0; i < kSectorSize; ++i) p[i] = static_cast<uint8_t>(Mix(own + i));
-      break;
-    case 3:
-      for (int i = 0; i < kSectorSize; ++i) p[i] = static_cast<uint8_t>('a' + Mix(own + i) % 26);
-      break;
-    case 4:
-      for (int i = 0; i < kSectorSize; ++i) p[i] = static_cast<uint8_t>((i % (2 + own % 30)) * 17);
-      break;
-    case 5:
-      std::memset(p, 0, kSectorSize);
-      for (int i = 0; i < 20; ++i) p[Mix(own + i) % kSectorSize] = static_cast<uint8_t>(i + 1);
-      break;
-    default:
-      for (int i = 0; i < kSectorSize; ++i)
-        p[i] = static_cast<uint8_t>(Mix(own + i) % (1 + own % 200));
-      break;
-  }
-}
-
+// Sectors of Fill_Sector; sectors of Bad cannot be read.
 class TPatternDrive : public testing::TZeroDrive {
  public:
   TPatternDrive(int64_t Sectors, std::set<int64_t> Bad)
@@ -220,13 +182,18 @@ class TStopAtSector : public TEvaluationMonitor {
   bool Before_Sector(int64_t Sector) override { return Sector < fSector; }
   bool Poll(int64_t) override {
     if (!Reached) return true;
-    Stopped = true;
+    // Released on the poll after the one that asked for the stop: the stop is requested by then.
+    if (fAsked) Stopped = true;
+    fAsked = true;
     return false;
   }
   int64_t fSector;
   const std::thread::id Caller = std::this_thread::get_id();
   std::atomic<bool> Reached{false};
   std::atomic<bool> Stopped{false};
+
+ private:
+  bool fAsked = false;
 };
 
 class THoldingDrive : public TPatternDrive {
