@@ -170,8 +170,10 @@ TRaidReport TRaidDetector::Detect() {
   const bool confirmed =
       !report.Candidates.empty() && report.Candidates[0].Confidence >= kConfirmed;
   const int m = static_cast<int>(fMembers.size());
+  // A member of another array breaks the parity relation; when a relation holds, or the set
+  // is known to be a mirror, there is no member to find out.
   if (!confirmed && finding.Consistent && !finding.Uninformative && fTryWithoutOne && m >= 3 &&
-      m == n && fOptions.Level != TRaidLevel::Raid1) {
+      m == n && finding.Measured == TRaidLevel::Raid0 && fOptions.Level != TRaidLevel::Raid1) {
     if (Find_Foreign_Member(report)) return report;
     if (report.Cancelled) return report;
   }
