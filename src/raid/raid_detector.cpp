@@ -97,7 +97,17 @@ TRaidReport TRaidDetector::Detect() {
   });
   if (sample.Cancelled()) return report;
   const int n = fOptions.MemberCount;
-  const TRaidLevelFinding finding = TRaidLevelProbe().Find(sample, n, fOptions.Level);
+  std::vector<int64_t> offsets = {0};
+  for (const int64_t s : sample.Table_Sectors())
+    if (s > 0 && s < kMaxStartOffset && offsets.size() <= kMaxStartOffsets) offsets.push_back(s);
+  // The relations from the first offset on which one holds: data of a controller in front of
+  // the array would otherwise hide them.
+  TRaidLevelFinding finding = TRaidLevelProbe().Find(sample, n, fOptions.Level);
+  for (size_t i = 1; i < offsets.size() && finding.Measured == TRaidLevel::Raid0; ++i) {
+    TRaidLevelFinding later = TRaidLevelProbe().Find(sample, n, fOptions.Level, offsets[i]);
+    if (later.Measured != TRaidLevel::Raid0 && later.Measured != TRaidLevel::Auto)
+      finding = std::move(later);
+  }
   report.MeasuredLevel = finding.Measured;
   report.Consistent = finding.Consistent;
   report.Notes.insert(report.Notes.end(), finding.Notes.begin(), finding.Notes.end());
@@ -114,9 +124,6 @@ TRaidReport TRaidDetector::Detect() {
     }
     candidates.push_back(c);
   } else {
-    std::vector<int64_t> offsets = {0};
-    for (const int64_t s : sample.Table_Sectors())
-      if (s > 0 && s < kMaxStartOffset && offsets.size() <= kMaxStartOffsets) offsets.push_back(s);
     const TRaidGeometrySearch search(sample, finding.Level, n);
     candidates = search.Search(offsets, kSecondRound, [&] {
       return progress("Trying block sizes and orders", kSamplePercent);

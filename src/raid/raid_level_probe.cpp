@@ -19,9 +19,10 @@ std::string Member_Text(int member) {
 
 }  // namespace
 
-TRaidLevelFinding TRaidLevelProbe::Find(const TRaidSample& Sample, int Disks,
-                                        TRaidLevel Requested) const {
+TRaidLevelFinding TRaidLevelProbe::Find(const TRaidSample& Sample, int Disks, TRaidLevel Requested,
+                                        int64_t From) const {
   TRaidLevelFinding f;
+  const TRaidRowCounts counts = Sample.Row_Counts(From);
   const int m = Sample.Members();
   const int missing = Disks - m;
   const int64_t rows = Sample.Rows;
@@ -39,14 +40,14 @@ TRaidLevelFinding TRaidLevelProbe::Find(const TRaidSample& Sample, int Disks,
       f.Notes.push_back(Member_Text(i) + ": " + std::to_string(Sample.UnreadSectors[k]) +
                         " sectors could not be read and count as zeros");
   }
-  if (Sample.NonZeroRows == 0) {
+  if (counts.NonZeroRows == 0) {
     f.Uninformative = true;
     f.Notes.push_back("every sampled sector of every member is zero: nothing to judge by");
   } else if (random_members == m) {
     f.Uninformative = true;
     f.Notes.push_back("every member looks random: no structure to judge by");
   }
-  const int64_t nz = Sample.NonZeroRows;
+  const int64_t nz = counts.NonZeroRows;
   if (missing > 0) {
     f.Level = Requested != TRaidLevel::Auto ? Requested
               : missing == 1                ? TRaidLevel::Raid5
@@ -59,32 +60,33 @@ TRaidLevelFinding TRaidLevelProbe::Find(const TRaidSample& Sample, int Disks,
     return f;
   }
   if (nz > 0) {
-    f.Notes.push_back("identical members in " + Percent(Sample.IdenticalRows, nz) +
-                      " of non-zero rows; XOR over all members zero in " +
-                      Percent(Sample.XorZeroRows, nz));
+    f.Notes.push_back(
+        std::string(From > 0 ? "from member sector " + std::to_string(From) + " on: " : "") +
+        "identical members in " + Percent(counts.IdenticalRows, nz) +
+        " of non-zero rows; XOR over all members zero in " + Percent(counts.XorZeroRows, nz));
     int64_t xor_member_rows = 0;
     int top = 0;
     for (int i = 0; i < m; ++i) {
-      xor_member_rows += Sample.XorMemberRows[static_cast<size_t>(i)];
-      if (Sample.XorMemberRows[static_cast<size_t>(i)] >
-          Sample.XorMemberRows[static_cast<size_t>(top)])
+      xor_member_rows += counts.XorMemberRows[static_cast<size_t>(i)];
+      if (counts.XorMemberRows[static_cast<size_t>(i)] >
+          counts.XorMemberRows[static_cast<size_t>(top)])
         top = i;
     }
     const auto holds = [&](int64_t count) {
       return static_cast<double>(count) >= kHolds * static_cast<double>(nz);
     };
-    if (m >= 2 && holds(Sample.IdenticalRows)) {
+    if (m >= 2 && holds(counts.IdenticalRows)) {
       f.Measured = TRaidLevel::Raid1;
-    } else if (m >= 3 && holds(Sample.XorZeroRows)) {
+    } else if (m >= 3 && holds(counts.XorZeroRows)) {
       f.Measured = TRaidLevel::Raid5;
-    } else if (holds(Sample.XorZeroRows + xor_member_rows)) {
-      const int64_t top_rows = Sample.XorMemberRows[static_cast<size_t>(top)];
+    } else if (holds(counts.XorZeroRows + xor_member_rows)) {
+      const int64_t top_rows = counts.XorMemberRows[static_cast<size_t>(top)];
       if (static_cast<double>(top_rows) >= kHolds * static_cast<double>(xor_member_rows) &&
           xor_member_rows > 0) {
         f.Consistent = false;
         f.ForeignMember = top;
         f.Notes.push_back("the set is inconsistent: the XOR relation holds in " +
-                          Percent(Sample.XorZeroRows + top_rows, nz) +
+                          Percent(counts.XorZeroRows + top_rows, nz) +
                           " of non-zero rows only without " + Member_Text(top) +
                           ", which does not belong to this set");
       } else if (m >= 4) {
@@ -94,7 +96,7 @@ TRaidLevelFinding TRaidLevelProbe::Find(const TRaidSample& Sample, int Disks,
       }
     } else {
       f.Measured = TRaidLevel::Raid0;
-      if (Sample.XorZeroRows * 5 >= nz)
+      if (counts.XorZeroRows * 5 >= nz)
         f.Notes.push_back(
             "the XOR relation holds in only part of the rows: the members may not "
             "form one set");

@@ -28,8 +28,10 @@ class TRaidLevelProbe {
   // Share of the non-zero rows a relation must hold in to be believed.
   static constexpr double kHolds = 0.9;
 
-  // Disks counts given and missing members; Requested is the level asked for (or Auto).
-  TRaidLevelFinding Find(const TRaidSample& Sample, int Disks, TRaidLevel Requested) const;
+  // Disks counts given and missing members; Requested is the level asked for (or Auto); the
+  // relations are counted from member sector From on.
+  TRaidLevelFinding Find(const TRaidSample& Sample, int Disks, TRaidLevel Requested,
+                         int64_t From = 0) const;
 };
 
 }  // namespace quarvel

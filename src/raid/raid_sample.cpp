@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t kBytes = 512;
 // Entropy of a sector of random bytes: 512 draws over 256 values give about 0.955.
+constexpr uint8_t kRowNonZero = 1;
+constexpr uint8_t kRowIdentical = 2;
+constexpr uint8_t kRowXorZero = 4;
 constexpr float kRandomEntropy = 0.93F;
 
 bool All_Zero(const uint8_t* p) {
@@ -71,7 +74,7 @@ TRaidSample::TRaidSample(const std::vector<TLowLevelDrive*>& Members, int64_t Se
   const size_t m = Members.size();
   fFeatures.resize((m + 1) * static_cast<size_t>(fSectors));
   fXorMember.assign(static_cast<size_t>(fSectors), -1);
-  XorMemberRows.assign(m, 0);
+  fRowFlags.assign(static_cast<size_t>(fSectors), 0);
   ZeroSectors.assign(m, 0);
   RandomSectors.assign(m, 0);
   UnreadSectors.assign(m, 0);
@@ -113,10 +116,11 @@ TRaidSample::TRaidSample(const std::vector<TLowLevelDrive*>& Members, int64_t Se
       fFeatures[m * static_cast<size_t>(fSectors) + sector] = Feature_Of(xored.data());
       ++Rows;
       if (!any) continue;
-      ++NonZeroRows;
-      if (identical) ++IdenticalRows;
+      uint8_t& flags = fRowFlags[static_cast<size_t>(sector)];
+      flags = kRowNonZero;
+      if (identical) flags |= kRowIdentical;
       if (All_Zero(xored.data())) {
-        ++XorZeroRows;
+        flags |= kRowXorZero;
         continue;
       }
       int found = -1;
@@ -130,7 +134,6 @@ TRaidSample::TRaidSample(const std::vector<TLowLevelDrive*>& Members, int64_t Se
       }
       if (matches == 1) {
         fXorMember[static_cast<size_t>(sector)] = static_cast<int8_t>(found);
-        ++XorMemberRows[static_cast<size_t>(found)];
       }
     }
     if (Step && !Step(start + count)) {
@@ -138,6 +141,22 @@ TRaidSample::TRaidSample(const std::vector<TLowLevelDrive*>& Members, int64_t Se
       break;
     }
   }
+}
+
+TRaidRowCounts TRaidSample::Row_Counts(int64_t From) const {
+  TRaidRowCounts c;
+  c.XorMemberRows.assign(static_cast<size_t>(fMembers), 0);
+  for (int64_t s = std::max<int64_t>(0, From); s < Rows; ++s) {
+    const uint8_t flags = fRowFlags[static_cast<size_t>(s)];
+    ++c.Rows;
+    if (!(flags & kRowNonZero)) continue;
+    ++c.NonZeroRows;
+    if (flags & kRowIdentical) ++c.IdenticalRows;
+    if (flags & kRowXorZero) ++c.XorZeroRows;
+    const int member = fXorMember[static_cast<size_t>(s)];
+    if (member >= 0) ++c.XorMemberRows[static_cast<size_t>(member)];
+  }
+  return c;
 }
 
 const uint8_t* TRaidSample::Table_Bytes(int Member, int64_t Sector) const {

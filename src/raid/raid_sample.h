@@ -30,6 +30,15 @@ double Sector_Similarity(const TSectorFeature& A, const TSectorFeature& B);
 // Whether Sector (512 bytes) is a partition table sector with at least one sound entry.
 bool Is_Partition_Table_Sector(const uint8_t* Sector);
 
+// Row counts over part of the sample: a row is the same sector number on every member.
+struct TRaidRowCounts {
+  int64_t Rows = 0;
+  int64_t NonZeroRows = 0;
+  int64_t IdenticalRows = 0;           // non-zero rows where all members agree
+  int64_t XorZeroRows = 0;             // non-zero rows whose XOR over all members is zero
+  std::vector<int64_t> XorMemberRows;  // per member: rows where it alone equals the XOR
+};
+
 class TRaidSample {
  public:
   static constexpr int kChunk = 256;  // sectors read from each member in one go
@@ -57,12 +66,11 @@ class TRaidSample {
   // Sectors holding a partition table on some member, earliest first.
   std::vector<int64_t> Table_Sectors() const;
 
-  // Row counts: a row is the same sector number on every member.
+  // The row counts from sector From to the end of the sample: an array that starts behind a
+  // controller's own data shows its relations only from its start on.
+  TRaidRowCounts Row_Counts(int64_t From) const;
+
   int64_t Rows = 0;
-  int64_t NonZeroRows = 0;
-  int64_t IdenticalRows = 0;           // non-zero rows where all members agree
-  int64_t XorZeroRows = 0;             // non-zero rows whose XOR over all members is zero
-  std::vector<int64_t> XorMemberRows;  // per member: rows where it alone equals the XOR
   std::vector<int64_t> ZeroSectors;    // per member
   std::vector<int64_t> RandomSectors;  // per member: entropy near the maximum
   std::vector<int64_t> UnreadSectors;  // per member: read failures, taken as zeros
@@ -73,6 +81,7 @@ class TRaidSample {
   bool fCancelled = false;
   std::vector<TSectorFeature> fFeatures;
   std::vector<int8_t> fXorMember;
+  std::vector<uint8_t> fRowFlags;  // kRowNonZero, kRowIdentical, kRowXorZero
   std::map<std::pair<int, int64_t>, std::vector<uint8_t>> fTables;
 };
 

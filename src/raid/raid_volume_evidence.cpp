@@ -118,12 +118,21 @@ void TRaidVolumeEvidence::Check_Volume(int64_t Start) {
 }
 
 void TRaidVolumeEvidence::Check_Fat(int64_t Start, const uint8_t* Boot) {
+  const bool fat32 = Is_Fat32_Boot_Sector(Boot);
   const int64_t fat1 = Start + Fat_Reserved_Sectors(Boot);
-  const int64_t per_fat =
-      Is_Fat32_Boot_Sector(Boot) ? Fat32_Sectors_Per_Fat(Boot) : Fat_Sectors_Per_Fat16(Boot);
-  if (Fat_Number_Of_Fats(Boot) < 2 || per_fat <= 0) return;
+  const int64_t per_fat = fat32 ? Fat32_Sectors_Per_Fat(Boot) : Fat_Sectors_Per_Fat16(Boot);
+  const int64_t spc = Fat_Sectors_Per_Cluster(Boot);
+  if (Fat_Number_Of_Fats(Boot) < 2 || per_fat <= 0 || spc <= 0) return;
+  // Clusters of the data region: what a chain entry may point at (2 .. clusters + 1).
+  const int64_t data = Fat_Reserved_Sectors(Boot) + Fat_Number_Of_Fats(Boot) * per_fat +
+                       (Fat_Root_Entries(Boot) * int64_t{32} + 511) / 512;
+  const int64_t clusters = (static_cast<int64_t>(Fat_Total_Sectors(Boot)) - data) / spc;
+  // FAT12 entries straddle bytes and sectors; its chains are not checked.
+  const int width = fat32 ? 32 : Is_Fat_Boot_Sector(Boot, 16) ? 16 : 0;
   int agree = 0;
   int compared = 0;
+  int64_t entries = 0;
+  int64_t in_range = 0;
   TSector a{};
   TSector b{};
   for (int i = 0; i < kFatSamples; ++i) {
@@ -132,16 +141,33 @@ void TRaidVolumeEvidence::Check_Fat(int64_t Start, const uint8_t* Boot) {
     if (!Read(fat1 + k, a.data()) || !Read(fat1 + per_fat + k, b.data())) break;
     ++compared;
     if (a == b) ++agree;
+    // The first sector's first two entries are the media byte and the clean flags.
+    for (size_t e = k == 0 ? 2 : 0; width > 0 && e < 512 * 8 / static_cast<size_t>(width); ++e) {
+      const int64_t v =
+          width == 32 ? (Le32(a.data() + e * 4) & 0x0FFFFFFF) : Le16(a.data() + e * 2);
+      const int64_t end = width == 32 ? 0x0FFFFFF7 : 0xFFF7;
+      ++entries;
+      if (v == 0 || (v >= 2 && v < clusters + 2) || v >= end) ++in_range;
+    }
   }
   if (compared == 0) return;
-  const std::string line = Fs_Name(Boot) + " at sector " + std::to_string(Start) +
-                           ": FAT copies agree in " + std::to_string(agree) + " of " +
+  const std::string name = Fs_Name(Boot) + " at sector " + std::to_string(Start);
+  const std::string line = name + ": FAT copies agree in " + std::to_string(agree) + " of " +
                            std::to_string(compared) + " sectors compared";
   const double share = static_cast<double>(agree) / compared;
   if (share >= kAgrees)
     Confirm(kStructurePoints * share, line);
   else
     Refute(kStructurePoints * (1 - share), line);
+  if (entries == 0) return;
+  const std::string chains = name + ": " + std::to_string(in_range) + " of " +
+                             std::to_string(entries) + " FAT entries stay within the " +
+                             std::to_string(clusters) + " clusters";
+  const double kept = static_cast<double>(in_range) / static_cast<double>(entries);
+  if (kept >= kAgrees)
+    Confirm(kStructurePoints * kept, chains);
+  else
+    Refute(kStructurePoints * (1 - kept), chains);
 }
 
 void TRaidVolumeEvidence::Check_Ntfs(int64_t Start, const uint8_t* Boot) {

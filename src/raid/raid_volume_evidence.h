@@ -1,7 +1,8 @@
 // The second round of the search: file-system structures read from the volume a candidate
 // assembles (a virtual image drive over the members). A partition table whose partitions start
-// at valid boot sectors, FAT copies that agree, NTFS MFT records whose stored numbers come in
-// order. Each structure confirms or refutes the candidate; the sectors read are counted.
+// at valid boot sectors, FAT copies that agree, FAT chains that stay within the volume's
+// clusters, NTFS MFT records whose stored numbers come in order. Each structure confirms or refutes
+// the candidate; the sectors read are counted.
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,8 @@ struct TGeometry {
   int Disks;
   int Block;  // sectors
   std::set<int> Dropped;
+  // Sectors of a controller's own data in front of the array on every member.
+  int64_t Start = 0;
 };
 
 TRaidLevel Level_Of(TRaidLayout l) {
@@ -75,9 +77,16 @@ TParityRotation Rotation_Of(TRaidLayout l) {
 
 std::string Geometry_Text(const TGeometry& g) {
   std::string text = std::string(testing::Layout_Name(g.Layout)) + " x" + std::to_string(g.Disks) +
-                     " block " + std::to_string(g.Block);
+                     " block " + std::to_string(g.Block) + " start " + std::to_string(g.Start);
   for (const int d : g.Dropped) text += " drop " + std::to_string(d);
   return text;
+}
+
+std::vector<uint8_t> Random_Bytes(size_t count, uint32_t seed) {
+  std::mt19937 engine(seed);
+  std::vector<uint8_t> bytes(count);
+  for (auto& b : bytes) b = static_cast<uint8_t>(engine() >> 24);
+  return bytes;
 }
 
 // A built array: the given members (shuffled) and the truth about them.
@@ -100,10 +109,15 @@ TArray Build_Array(const std::vector<uint8_t>& original, const TGeometry& g, TLc
   a.Truth.Rotation = Rotation_Of(g.Layout);
   a.Truth.BlockSectors = g.Block;
   a.Truth.Disks.assign(static_cast<size_t>(g.Disks), -1);
+  a.Truth.StartSector = g.Start;
   for (const int d : given) {
     a.Truth.Disks[static_cast<size_t>(d)] = static_cast<int>(a.Drives.size());
-    a.Drives.push_back(std::make_unique<TMemoryDrive>(std::move(members[static_cast<size_t>(d)]),
-                                                      "m" + std::to_string(a.Drives.size())));
+    std::vector<uint8_t> bytes =
+        Random_Bytes(static_cast<size_t>(g.Start) * 512, static_cast<uint32_t>(d));
+    bytes.insert(bytes.end(), members[static_cast<size_t>(d)].begin(),
+                 members[static_cast<size_t>(d)].end());
+    a.Drives.push_back(
+        std::make_unique<TMemoryDrive>(std::move(bytes), "m" + std::to_string(a.Drives.size())));
     a.Members.push_back(a.Drives.back().get());
   }
   return a;
@@ -128,13 +142,6 @@ std::vector<std::string> Partitions_And_Volumes(TLowLevelDrive& drive) {
   for (int i = 0; descs && i < descs->Count(); ++i)
     lines.push_back("volume " + descs->Get(i).Get_Info2());
   return lines;
-}
-
-std::vector<uint8_t> Random_Bytes(size_t count, uint32_t seed) {
-  std::mt19937 engine(seed);
-  std::vector<uint8_t> bytes(count);
-  for (auto& b : bytes) b = static_cast<uint8_t>(engine() >> 24);
-  return bytes;
 }
 
 class RaidDetector : public ::testing::Test {
@@ -205,6 +212,10 @@ std::vector<TGeometry> Geometry_Table(TLcgRandom& random) {
   // The smallest and largest sizes the table promises, whatever the draw gave.
   table.push_back({TRaidLayout::Raid5LeftSymmetric, 4, 16, {}});
   table.push_back({TRaidLayout::Raid0, 3, 2048, {}});
+  // Arrays that start behind the controller's own data.
+  table.push_back({TRaidLayout::Raid5LeftSymmetric, 4, 128, {}, 2048});
+  table.push_back({TRaidLayout::Raid0, 3, 64, {}, 64});
+  table.push_back({TRaidLayout::Raid5RightAsymmetric, 5, 256, {2}, 1024});
   return table;
 }
 
