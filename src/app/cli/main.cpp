@@ -12,6 +12,7 @@
 #include "app/cli/export_commands.h"
 #include "app/cli/fft_command.h"
 #include "app/cli/map_commands.h"
+#include "app/cli/raid_detect_command.h"
 #include "app/cli/stats_command.h"
 #include "app/cli/usage.h"
 #include "app/cli/verify_command.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return quarvel::cli::Run_Convert(std::move(args), console);
     if (command == "vim-info") return quarvel::cli::Run_Vim_Info(std::move(args));
     if (command == "verify") return quarvel::cli::Run_Verify(std::move(args), console);
+    if (command == "raid-detect") return quarvel::cli::Run_Raid_Detect(std::move(args), console);
     return quarvel::cli::Run_Region(std::move(args));
   } catch (const quarvel::cli::TUsageError& e) {
     std::fprintf(stderr, "quarvel-cli: %s\n%s\n", e.Message.c_str(),

@@ -71,6 +71,15 @@ constexpr TCommandUsage kCommands[] = {
     {"vim-info", "vim-info FILE.vim",
      "      the schedule of a virtual image, one line per item (virtual sectors, source,\n"
      "      source sectors), and the overlap warnings; no sector is read\n"},
+    {"raid-detect",
+     "raid-detect MEMBER... [--members N] [--level auto|0|1|5|6] [--sample SECTORS]\n"
+     "      [-o OUT.vim] [--json]",
+     "      finds the geometry of a RAID set from its members, given in any order: level,\n"
+     "      block size, member order, parity rotation and start sector, ranked with the\n"
+     "      evidence behind each candidate; --members N counts missing members too (one\n"
+     "      for RAID 5, two for RAID 6); --sample: sectors read from each member (default\n"
+     "      65536). -o writes the best candidate as a virtual image; OUT.vim must be a new\n"
+     "      name or a regular file that is no member\n"},
     {"region", "region IMAGE SECTOR",
      "      the volume and the region of that volume (boot sector, FAT entry, cluster ...)\n"
      "      that SECTOR lies in, as the window shows them while hovering\n"},
