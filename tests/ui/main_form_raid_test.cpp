@@ -16,6 +16,7 @@
 #include "fixtures/demo_image.h"
 #include "fixtures/scripted_interaction.h"
 #include "fixtures/source_scripts.h"
+#include "fs/volume_descs.h"
 #include "main_form_fixture.h"
 #include "ui/map_work_surface.h"
 #include "ui/partition_key.h"
@@ -37,6 +38,15 @@ std::vector<std::string> Key_Texts(Tmainform& Form) {
   std::vector<std::string> texts;
   for (const TPartitionKey::TEntry& e : Form.Work_Surface().Key()->Entries())
     texts.push_back(e.Caption.toStdString() + " " + e.Text.toStdString());
+  return texts;
+}
+
+// What the Volume label tells at the start of each volume the window found.
+std::vector<std::string> Volume_Texts(Tmainform& Form) {
+  std::vector<std::string> texts;
+  if (const TVolumeDescs* descs = Form.Get_VolDescs())
+    for (const int64_t start : {2048, 6144, 22528, 159744, 186368})
+      texts.push_back(descs->Get_Info(start));
   return texts;
 }
 
@@ -193,6 +203,8 @@ TEST_F(MainFormRaidDemoTest, TheTrueGeometryComesFirstAndOpensWithTheOriginalsPa
   Start({fImage});
   const std::vector<std::string> original = Key_Texts(*Form);
   ASSERT_GE(original.size(), 5u);
+  const std::vector<std::string> volumes = Volume_Texts(*Form);
+  for (const std::string& v : volumes) ASSERT_NE("", v);
   const std::string m1 = fSet + "/member1.img";
   const std::string m3 = fSet + "/member3.img";
   const std::string m4 = fSet + "/member4.img";
@@ -241,6 +253,18 @@ TEST_F(MainFormRaidDemoTest, TheTrueGeometryComesFirstAndOpensWithTheOriginalsPa
   EXPECT_EQ(3, opened->DriveKind());
   EXPECT_EQ(opened, Form->Get_PbHdl().Get_Drive());
   EXPECT_EQ(original, Key_Texts(*Form));
+  EXPECT_EQ(volumes, Volume_Texts(*Form));
+  // The volume's bytes are the original's: a sample spread over the whole disk.
+  const std::string disk = Slurp(fImage);
+  ASSERT_EQ(static_cast<int64_t>(disk.size() / kSectorSize), opened->Total_Sectors());
+  int differing = 0;
+  for (int64_t s = 0; s < opened->Total_Sectors(); s += 61) {
+    uint16_t error = 0;
+    const uint8_t* sector = opened->Get_Read_Ptr(s, error);
+    ASSERT_NE(nullptr, sector) << s;
+    if (std::memcmp(sector, disk.data() + s * kSectorSize, kSectorSize) != 0) ++differing;
+  }
+  EXPECT_EQ(0, differing);
 }
 
 }  // namespace
