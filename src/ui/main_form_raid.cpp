@@ -2,9 +2,12 @@
 // window (Escape stops), the candidates offered with their evidence, and the one chosen opened
 // as a virtual image built from its document in memory; the document can be saved as well.
 #include <QAction>
+#include <map>
 
+#include "drive/drive_class.h"
 #include "drive/drive_list.h"
 #include "engine/pb_hdl.h"
+#include "foundation/full_path.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/staged_output_file.h"
@@ -46,9 +49,9 @@ std::string No_Geometry_Text(const TRaidReport& Report) {
 }
 
 // Writes the candidate's document to a file the user chooses; a member, a device or a FIFO is
-// never written to.
-void Save_Vim(const TRaidMemberSet& Members, const TRaidCandidate& Candidate,
-              const TLowLevelDrive* Shown) {
+// never written to. The file's full path, "" when the user cancelled.
+std::string Save_Vim(const TRaidMemberSet& Members, const TRaidCandidate& Candidate,
+                     const TLowLevelDrive* Shown) {
   TFileDialogRequest request;
   request.Save = true;
   request.Title = "Save the virtual image as...";
@@ -56,19 +59,34 @@ void Save_Vim(const TRaidMemberSet& Members, const TRaidCandidate& Candidate,
   request.DefaultExt = "vim";
   request.Filter = "Virtual images (*.vim)|*.vim|All files (*.*)|*.*";
   std::string file;
-  if (!User_Interaction().File_Dialog(request, file)) return;
+  if (!User_Interaction().File_Dialog(request, file)) return {};
   const std::string text = Raid_Vim_Text(Candidate, Members.Names());
   TStagedOutputFile out(
       file, Members.Protected(Shown ? Shown->Source_Files() : std::vector<std::string>{}));
   out.Write(text.data(), text.size());
   out.Commit();
+  return Full_Path(file);
+}
+
+// The disks of the window's list and the volumes of this machine: the drives a member can be
+// besides an image file.
+std::vector<TLowLevelDrive*> Member_Drives(const TDriveList& Disks) {
+  std::vector<TLowLevelDrive*> drives;
+  for (int i = 0; i < Disks.Count(); ++i)
+    if (TLowLevelDrive* d = Disks.Get(i); d != nullptr && d->DriveKind() == 0) drives.push_back(d);
+  // The list the virtual image finds its members in: a volume named there is the same volume.
+  TDriveList& shared = Shared_Drive_List();
+  shared.Load_Default(Drive_Class(dcLogicalDisk));
+  for (int i = 0; i < shared.Count(); ++i)
+    if (TLowLevelDrive* d = shared.Get(i); d != nullptr && d->DriveKind() == 1) drives.push_back(d);
+  return drives;
 }
 
 }  // namespace
 
 void Tmainform::Action_OpenRaidExecute() {
   Guarded([this] {
-    TRaidMembersDialog members_dialog(this, DList.get());
+    TRaidMembersDialog members_dialog(this, Member_Drives(*DList));
     if (members_dialog.exec() != QDialog::Accepted) return;
     const TRaidMembersChoice choice = members_dialog.Choice();
 
@@ -86,16 +104,23 @@ void Tmainform::Action_OpenRaidExecute() {
       return;
     }
 
+    std::map<const TRaidCandidate*, std::string> saved;
     TRaidCandidatesDialog candidates_dialog(this, report, [&](const TRaidCandidate& Candidate) {
-      Run_Guarded([&] { Save_Vim(members, Candidate, PbHdl->Get_Drive()); });
+      Run_Guarded([&] {
+        const std::string file = Save_Vim(members, Candidate, PbHdl->Get_Drive());
+        if (!file.empty()) saved[&Candidate] = file;
+      });
     });
     if (candidates_dialog.exec() != QDialog::Accepted || candidates_dialog.Chosen() < 0) return;
     const TRaidCandidate& chosen =
         report.Candidates[static_cast<size_t>(candidates_dialog.Chosen())];
-    // Built from the document in memory: nothing is written unless the user saves it. Its name
-    // is where it would be saved, a name no file has yet.
-    auto drive = TScheduledDrive::Create_From_String(members.Default_Vim_Path(chosen),
-                                                     Raid_Vim_Text(chosen, members.Names()));
+    // Built from the document in memory: nothing is written unless the user saves it. A saved
+    // candidate goes by its file's name, which the recent images keep; another by the name it
+    // would be saved as, which no file has yet.
+    const auto file = saved.find(&chosen);
+    auto drive = TScheduledDrive::Create_From_String(
+        file != saved.end() ? file->second : members.Default_Vim_Path(chosen),
+        Raid_Vim_Text(chosen, members.Names()));
     // A document that does not open has told the user why.
     if (!drive->Is_Open()) return;
     TLowLevelDrive* opened = drive.get();

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "drive/drive_list.h"
 #include "drive/low_level_drive.h"
 #include "foundation/full_path.h"
 #include "foundation/messages.h"
@@ -36,7 +35,7 @@ constexpr TLevelItem kLevels[] = {{"auto", TRaidLevel::Auto},
 
 }  // namespace
 
-TRaidMembersDialog::TRaidMembersDialog(QWidget* parent, const TDriveList* Drives)
+TRaidMembersDialog::TRaidMembersDialog(QWidget* parent, const std::vector<TLowLevelDrive*>& Drives)
     : QDialog(parent) {
   setObjectName(QStringLiteral("RaidMembersDialog"));
   setWindowTitle(QStringLiteral("Open RAID members"));
@@ -61,14 +60,9 @@ TRaidMembersDialog::TRaidMembersDialog(QWidget* parent, const TDriveList* Drives
   auto* drive_row = new QHBoxLayout;
   fDrives = new QComboBox;
   fDrives->setObjectName(QStringLiteral("Raid_Drives"));
-  if (Drives != nullptr)
-    for (int i = 0; i < Drives->Count(); ++i) {
-      TLowLevelDrive* drive = Drives->Get(i);
-      // Images are chosen as files; the list offers what only it knows: disks and volumes.
-      if (drive == nullptr || drive->DriveKind() > 1) continue;
-      fDrives->addItem(QString::fromStdString(Drive_Item_Text(*drive)),
-                       QVariant::fromValue(reinterpret_cast<quintptr>(drive)));
-    }
+  for (TLowLevelDrive* drive : Drives)
+    fDrives->addItem(QString::fromStdString(Drive_Item_Text(*drive)),
+                     QVariant::fromValue(reinterpret_cast<quintptr>(drive)));
   auto* add_drive = new QPushButton(QStringLiteral("Add &disk or volume"));
   add_drive->setEnabled(fDrives->count() > 0);
   connect(add_drive, &QPushButton::clicked, this, &TRaidMembersDialog::Add_Chosen_Drive);

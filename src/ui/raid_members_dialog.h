@@ -17,8 +17,6 @@ class QSpinBox;
 
 namespace quarvel {
 
-class TDriveList;
-
 struct TRaidMembersChoice {
   std::vector<TRaidMemberEntry> Members;
   // Disks in the array, missing ones included; 0: as many as members are chosen.
@@ -35,8 +33,9 @@ class TRaidMembersDialog : public QDialog {
       "The array cannot have fewer disks than the members chosen. Choose a larger number of "
       "disks, or \"as chosen\".";
 
-  // Drives: the disks and volumes offered besides files (not owned; may be nullptr).
-  TRaidMembersDialog(QWidget* parent, const TDriveList* Drives);
+  // Drives: the disks and volumes offered besides files (not owned; they must outlive the
+  // dialog's choice).
+  TRaidMembersDialog(QWidget* parent, const std::vector<TLowLevelDrive*>& Drives);
 
   // Adds a member unless it is there already; false when it was.
   bool Add_Member(const TRaidMemberEntry& Entry);

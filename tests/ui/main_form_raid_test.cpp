@@ -162,6 +162,47 @@ TEST(RaidMemberSet, ProtectsTheMembersAndNamesTheDocumentBesideTheFirst) {
   EXPECT_EQ(folder / "raid0.vim", set.Default_Vim_Path(c));
 }
 
+TEST(RaidCandidatesDialog, TellsTheSampleTheNotesAndEachCandidatesEvidence) {
+  TRaidCandidate best;
+  best.Level = TRaidLevel::Raid0;
+  best.BlockSectors = 128;
+  best.Disks = {1, 0};
+  best.Confidence = 0.874;
+  best.Evidence = {"volume sector 0 holds a partition table", "confirmed: FAT16 at 2048"};
+  TRaidCandidate next = best;
+  next.Disks = {0, 1};
+  next.Confidence = 1.7;  // shown as at most 100 %
+  next.Evidence.clear();
+  TRaidReport report;
+  report.SampledSectors = 65536;
+  report.EvidenceSectors = 3080;
+  report.Consistent = false;
+  report.Notes = {"member 3 does not belong to the set"};
+  report.Candidates = {best, next};
+
+  EXPECT_EQ(
+      "Read 65,536 sectors of each member; the file-system checks read 3,080 sectors more.\n"
+      "The members do not form one consistent set: none of these geometries can be trusted.\n"
+      "member 3 does not belong to the set",
+      TRaidCandidatesDialog::Report_Text(report));
+  const TRaidCandidate* saved = nullptr;
+  TRaidCandidatesDialog dialog(nullptr, report, [&](const TRaidCandidate& c) { saved = &c; });
+  dialog.show();
+  ASSERT_EQ(2, dialog.Candidate_List()->count());
+  EXPECT_EQ("1. " + best.Summary() + " - confidence 87 %",
+            dialog.Candidate_List()->item(0)->text().toStdString());
+  EXPECT_EQ("2. " + next.Summary() + " - confidence 100 %",
+            dialog.Candidate_List()->item(1)->text().toStdString());
+  EXPECT_EQ(0, dialog.Chosen());
+  EXPECT_EQ("volume sector 0 holds a partition table\nconfirmed: FAT16 at 2048",
+            dialog.Evidence_Text()->toPlainText().toStdString());
+  dialog.Candidate_List()->setCurrentRow(1);
+  EXPECT_EQ("No structure confirmed or refuted this geometry.",
+            dialog.Evidence_Text()->toPlainText().toStdString());
+  Click(&dialog, "&Save as...");
+  EXPECT_EQ(&report.Candidates[1], saved);
+}
+
 // The demo disk and a RAID 5 of four members made from it with member 2 dropped, once.
 class MainFormRaidDemoTest : public MainFormTest {
  protected:
@@ -251,6 +292,8 @@ TEST_F(MainFormRaidDemoTest, TheTrueGeometryComesFirstAndOpensWithTheOriginalsPa
   TLowLevelDrive* opened = Form->Get_Drive();
   ASSERT_NE(nullptr, opened);
   EXPECT_EQ(3, opened->DriveKind());
+  // The candidate opened is the one saved: it goes by its file's name.
+  EXPECT_EQ(saved, opened->Info_Drive_Letter_Without_Colon());
   EXPECT_EQ(opened, Form->Get_PbHdl().Get_Drive());
   EXPECT_EQ(original, Key_Texts(*Form));
   EXPECT_EQ(volumes, Volume_Texts(*Form));
