@@ -26,6 +26,8 @@ constexpr int kSamplePercent = 50;
 constexpr int kSearchPercent = 75;
 // A best candidate leading the next by less than this is not sure.
 constexpr double kClearLead = 2.0;
+// Confidence from which a geometry counts as confirmed.
+constexpr double kConfirmed = 0.5;
 
 std::string Internal_Name(size_t i) {
   return "RAIDMEMBER" + std::to_string(i + 1);
@@ -164,13 +166,61 @@ TRaidReport TRaidDetector::Detect() {
   }
   if (candidates.size() > static_cast<size_t>(std::max(1, fOptions.MaxCandidates)))
     candidates.resize(static_cast<size_t>(std::max(1, fOptions.MaxCandidates)));
-  if (!finding.Consistent)
-    report.Notes.push_back("no geometry is trusted: the members do not form one set");
-  else if (!candidates.empty() && candidates[0].Confidence < 0.5)
-    report.Notes.push_back("the best geometry is not confirmed by the volume's structures");
   report.Candidates = std::move(candidates);
+  const bool confirmed =
+      !report.Candidates.empty() && report.Candidates[0].Confidence >= kConfirmed;
+  const int m = static_cast<int>(fMembers.size());
+  // A member of another array breaks the parity relation; when a relation holds, or the set
+  // is known to be a mirror, there is no member to find out.
+  if (!confirmed && finding.Consistent && !finding.Uninformative && fTryWithoutOne && m >= 3 &&
+      m == n && finding.Measured == TRaidLevel::Raid0 && fOptions.Level != TRaidLevel::Raid1) {
+    if (Find_Foreign_Member(report)) return report;
+    if (report.Cancelled) return report;
+  }
+  if (!report.Consistent)
+    report.Notes.push_back("no geometry over all members is trusted: they do not form one set");
+  else if (!confirmed)
+    report.Notes.push_back("the best geometry is not confirmed by the volume's structures");
   progress("Done", 100);
   return report;
+}
+
+bool TRaidDetector::Find_Foreign_Member(TRaidReport& Report) {
+  const int m = static_cast<int>(fMembers.size());
+  for (int k = 0; k < m; ++k) {
+    std::vector<TLowLevelDrive*> others = fMembers;
+    others.erase(others.begin() + k);
+    TRaidOptions options = fOptions;
+    options.Level = TRaidLevel::Raid5;
+    options.MemberCount = m;
+    const std::string stage = "Trying the set without member " + std::to_string(k + 1);
+    options.Progress = [&](const std::string&, int) {
+      return !fOptions.Progress || fOptions.Progress(stage, 100);
+    };
+    TRaidDetector without(others, options);
+    without.fTryWithoutOne = false;
+    TRaidReport sub = without.Detect();
+    if (sub.Cancelled) {
+      Report.Cancelled = true;
+      return false;
+    }
+    Report.EvidenceSectors += sub.EvidenceSectors;
+    if (sub.Candidates.empty() || sub.Candidates[0].Confidence < kConfirmed) continue;
+    Report.Consistent = false;
+    Report.Notes.push_back("the set is inconsistent: member " + std::to_string(k + 1) +
+                           " does not belong to it; without it the others form " +
+                           sub.Candidates[0].Summary());
+    Report.Notes.push_back("the candidates below leave member " + std::to_string(k + 1) + " out");
+    for (TRaidCandidate& c : sub.Candidates) {
+      for (int& d : c.Disks)
+        if (d >= k) ++d;
+      c.Evidence.push_back("member " + std::to_string(k + 1) +
+                           " left out: it does not belong to the set");
+    }
+    Report.Candidates = std::move(sub.Candidates);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quarvel

@@ -56,8 +56,14 @@ class TRaidDetector {
   TRaidReport Detect();
 
  private:
+  // When the whole set confirms no geometry: whether it does without one member (a member of
+  // another array mixed in). Fills the report and returns true when one member is found out.
+  bool Find_Foreign_Member(TRaidReport& Report);
+
   std::vector<TLowLevelDrive*> fMembers;
   TRaidOptions fOptions;
+  // Off in the detections Find_Foreign_Member runs, so they do not search further.
+  bool fTryWithoutOne = true;
 };
 
 }  // namespace quarvel

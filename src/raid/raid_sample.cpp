@@ -15,8 +15,8 @@ namespace quarvel {
 namespace {
 
 constexpr size_t kBytes = 512;
-// Entropy of a sector of random bytes: 512 draws over 256 values rarely reach the maximum.
-constexpr float kRandomEntropy = 0.97F;
+// Entropy of a sector of random bytes: 512 draws over 256 values give about 0.955.
+constexpr float kRandomEntropy = 0.93F;
 
 bool All_Zero(const uint8_t* p) {
   for (size_t i = 0; i < kBytes; ++i)
