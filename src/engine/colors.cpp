@@ -19,6 +19,7 @@
 #include "foundation/progress.h"
 #include "foundation/text_format.h"
 #include "foundation/user_interaction.h"
+#include "foundation/wait_run_guard.h"
 
 namespace quarvel {
 
@@ -27,21 +28,6 @@ namespace {
 constexpr int64_t kProgressStep = 10000;
 // Made once: the Escape check runs for every sector.
 const std::string kNoQuestion;
-
-// Re-enables the main window and hides the wait window however a run ends.
-class TRunGuard {
- public:
-  explicit TRunGuard(TUserInteraction& ui) : fUi(ui) { fUi.Enable_Main_Window(false); }
-  ~TRunGuard() {
-    fUi.Enable_Main_Window(true);
-    fUi.Hide_Wait();
-  }
-  TRunGuard(const TRunGuard&) = delete;
-  TRunGuard& operator=(const TRunGuard&) = delete;
-
- private:
-  TUserInteraction& fUi;
-};
 
 // The start of every version text a data file of this program carries.
 constexpr std::string_view kDataFileMark = "Velden's Quarvel Data,";
@@ -209,7 +195,7 @@ bool TColors::Analyze_Whole_Drive(uint32_t Views, int Jobs) {
   run.Set_Run_Length(fRunLength);
   if (!Memory_Agreed(run.Memory_Needed(Jobs))) return false;
   TUserInteraction& ui = User_Interaction();
-  TRunGuard guard(ui);
+  TWaitRunGuard guard(ui);
   ui.Show_Wait("Reading drive...", 0, -1);
   // One reading of the clock for both: a run's progress and its record start together.
   const int64_t start = fClock();

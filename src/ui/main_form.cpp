@@ -151,6 +151,8 @@ void Tmainform::Build_Actions() {
       {&Tmainform::Action_Exit, "Action_Exit", "E&xit", nullptr, "Exit this program", false, false},
       {&Tmainform::Action_SelectDrive, "Action_SelectDrive", "&Drive", "Select &drive...",
        "Select a drive to view", false, false},
+      {&Tmainform::Action_OpenRaid, "Action_OpenRaid", "Open RAID members...", nullptr,
+       "Find the layout of a RAID set from its member disks or images and open it", false, false},
       {&Tmainform::Action_ReadDrive, "Action_ReadDrive", "Cache", "Drive -> Cache...",
        "Read the entire drive into the cache", false, false},
       {&Tmainform::Action_Load, "Action_Load", "Load data...", nullptr, "Load data into cache",
@@ -209,6 +211,7 @@ void Tmainform::Build_Actions() {
   connect(Action_Exit, &QAction::triggered, this, [this] { Guarded([this] { close(); }); });
   connect(Action_SelectDrive, &QAction::triggered, this,
           [this] { Action_SelectDriveExecute(true); });
+  connect(Action_OpenRaid, &QAction::triggered, this, &Tmainform::Action_OpenRaidExecute);
   connect(Action_ReadDrive, &QAction::triggered, this, &Tmainform::Action_ReadDriveExecute);
   connect(Action_Load, &QAction::triggered, this, &Tmainform::Action_LoadExecute);
   connect(Action_Save, &QAction::triggered, this, &Tmainform::Action_SaveExecute);
@@ -255,6 +258,7 @@ void Tmainform::Build_Menus_And_Toolbar() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("Menu_File"));
   file->addAction(Action_SelectDrive);
+  file->addAction(Action_OpenRaid);
   file->addAction(Action_ReadDrive);
   file->addSeparator();
   file->addAction(Action_Load);

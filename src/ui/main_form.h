@@ -69,6 +69,9 @@ class Tmainform : public QMainWindow {
   // Makes Chosen (a drive of the drive list) the current drive. When the map declines it (the
   // 2 TB question answered Cancel) everything stays with the previous drive.
   void Take_Drive(TLowLevelDrive* Chosen, bool FromUI);
+  // Finds the geometry of a RAID set from the members the user chooses and opens the
+  // candidate chosen as a virtual image.
+  void Action_OpenRaidExecute();
   void Action_ReadDriveExecute();
   void Action_SaveExecute();
   void Action_LoadExecute();
@@ -220,6 +223,7 @@ class Tmainform : public QMainWindow {
   // --- actions ---
   QAction* Action_Exit = nullptr;
   QAction* Action_SelectDrive = nullptr;
+  QAction* Action_OpenRaid = nullptr;
   QAction* Action_ReadDrive = nullptr;
   QAction* Action_Load = nullptr;
   QAction* Action_Save = nullptr;

@@ -39,6 +39,13 @@ bool Is_Image_Kind(int Kind) {
   return Kind == 2 || Kind == 3;
 }
 
+const char* Image_File_Filter() {
+  return "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso, *.e01, *.vmdk, *.vhd, "
+         "*.vhdx, *.qcow2, *.qcow)|"
+         "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso;*.e01;*.vmdk;*.vhd;*.vhdx;*.qcow2;*.qcow|"
+         "All files (*.*)|*.*";
+}
+
 std::string Drive_Item_Text(const TLowLevelDrive& Drive) {
   // A disk goes by the DISKn name every command accepts, with its drive number beside it.
   const std::string letter = Drive.Info_Drive_Letter();
@@ -97,13 +104,7 @@ Tf_select_drive::Tf_select_drive(QWidget* parent) : QDialog(parent) {
 void Tf_select_drive::FormCreate() {
   fImageRequest.Title = "Select file to open as a drive...";
   fImageRequest.DefaultExt = "img";
-  // Raw images come under many names besides .img; forensic and virtual-machine images are
-  // picked by their first file (.e01) or descriptor (.vmdk).
-  fImageRequest.Filter =
-      "Images (*.img, *.imc, *.imz, *.vim, *.dd, *.raw, *.bin, *.iso, *.e01, *.vmdk, *.vhd, "
-      "*.vhdx, *.qcow2, *.qcow)|"
-      "*.img;*.imc;*.imz;*.vim;*.dd;*.raw;*.bin;*.iso;*.e01;*.vmdk;*.vhd;*.vhdx;*.qcow2;*.qcow|"
-      "All files (*.*)|*.*";
+  fImageRequest.Filter = Image_File_Filter();
   fImageRequest.MustExist = true;
   fImageRequest.MultiSelect = true;
 }

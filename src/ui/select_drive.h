@@ -57,6 +57,11 @@ class Tf_select_drive : public QDialog {
 // recent-image list keeps and "Clear imgs" takes out of the dialog.
 bool Is_Image_Kind(int Kind);
 
+// The filter of the file dialogs that open images: every image format the program reads.
+// Raw images come under many names besides .img; forensic and virtual-machine images are
+// picked by their first file (.e01) or descriptor (.vmdk).
+const char* Image_File_Filter();
+
 // The text of a drive in the dialog's list: "letter (type size)"; a disk shows its DISKn name
 // before its letter and its device file after: "DISK0: HD128 (type size) /dev/sda".
 std::string Drive_Item_Text(const TLowLevelDrive& Drive);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/demo_image.h"
 #include "fixtures/source_scripts.h"
 #include "fixtures/test_files.h"
 
@@ -25,23 +26,18 @@ std::string Slurp(const std::string& path) {
 class CliVirtualImage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto demo = quarvel::testing::Find_Source_Script("make-demo-image");
     const auto raid = quarvel::testing::Find_Source_Script("make-raid-fixtures");
-    if (demo.empty() || raid.empty()) {
+    if (raid.empty()) {
       fSkip = "scripts not found from QUARVEL_CLI";
       return;
     }
     fFolder = new quarvel::testing::TTempFolder();
     fImage = *fFolder / "demo.img";
     const std::string err = *fFolder / "make.err";
-    if (std::system(("'" + demo.string() + "' '" + fImage + "' 2>'" + err + "'").c_str()) != 0) {
-      const std::string message = Slurp(err);
-      if (message.find("missing tool") != std::string::npos)
-        fSkip = "demo image tools are not installed: " + message;
-      else
-        fFailure = "make-demo-image failed: " + message;
-      return;
-    }
+    const auto demo = quarvel::testing::Make_Demo_Image(fImage, err);
+    fSkip = demo.Skip;
+    fFailure = demo.Failure;
+    if (!fSkip.empty() || !fFailure.empty()) return;
     struct TSet {
       const char* args;
       const char* folder;
@@ -113,7 +109,8 @@ TEST_F(CliVirtualImage, VimInfoPrintsTheScheduleWithoutReadingSectors) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, ::testing::StartsWith("Item 0: 0-196,607 read from LOOP(128,128,("));
   EXPECT_THAT(run.out, ::testing::HasSubstr("(NULL:0--1)"));
-  EXPECT_THAT(run.out, ::testing::HasSubstr(",(4,1,1X3X4),(3,4,1),(1X3X4,3,4))0-196,607 (196,608 sectors)\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr(
+                           ",(4,1,1X3X4),(3,4,1),(1X3X4,3,4))0-196,607 (196,608 sectors)\n"));
   const auto missing = Run_Cli("vim-info '" + *fFolder / "none.vim" + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_THAT(missing.err, ::testing::HasSubstr("could not be opened as a virtual image"));

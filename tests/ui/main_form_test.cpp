@@ -110,10 +110,10 @@ TEST_F(MainFormTest, TheDriveCommandTakesTheDriveChosenInTheDialog) {
 
 TEST_F(MainFormTest, MenusToolbarAndContextMenuOfferTheCommands) {
   Start({Image("a.img", 100)});
-  EXPECT_EQ(
-      (QStringList{"Select &drive...", "Drive -> Cache...", "-", "Load data...", "Save data...",
-                   "-", "Export Series", "Export XOR Analysis", "-", "E&xit"}),
-      Menu_Items(Menu(*Form, "&File")));
+  EXPECT_EQ((QStringList{"Select &drive...", "Open RAID members...", "Drive -> Cache...", "-",
+                         "Load data...", "Save data...", "-", "Export Series",
+                         "Export XOR Analysis", "-", "E&xit"}),
+            Menu_Items(Menu(*Form, "&File")));
   EXPECT_EQ(
       (QStringList{"Zoom in", "Zoom out", "-", "Entropy", "Entropy diff", "Data type", "Mean value",
                    "Dominant frequency", "-", "Go to...", "Show partitions", "Copy range"}),
