@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/demo_image.h"
 #include "fixtures/source_scripts.h"
 #include "fixtures/test_files.h"
 
@@ -26,23 +27,18 @@ std::string Slurp(const std::string& path) {
 class CliRaidDetect : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto demo = quarvel::testing::Find_Source_Script("make-demo-image");
     const auto raid = quarvel::testing::Find_Source_Script("make-raid-fixtures");
-    if (demo.empty() || raid.empty()) {
+    if (raid.empty()) {
       fSkip = "scripts not found from QUARVEL_CLI";
       return;
     }
     fFolder = new quarvel::testing::TTempFolder();
     fImage = *fFolder / "demo.img";
     const std::string err = *fFolder / "make.err";
-    if (std::system(("'" + demo.string() + "' '" + fImage + "' 2>'" + err + "'").c_str()) != 0) {
-      const std::string message = Slurp(err);
-      if (message.find("missing tool") != std::string::npos)
-        fSkip = "demo image tools are not installed: " + message;
-      else
-        fFailure = "make-demo-image failed: " + message;
-      return;
-    }
+    const auto demo = quarvel::testing::Make_Demo_Image(fImage, err);
+    fSkip = demo.Skip;
+    fFailure = demo.Failure;
+    if (!fSkip.empty() || !fFailure.empty()) return;
     fSet = *fFolder / "set";
     const std::string command = "'" + raid.string() + "' '" + fImage + "' '" + fSet +
                                 "' --layout raid5-right-asymmetric --members 4 --blocksize 64 "
