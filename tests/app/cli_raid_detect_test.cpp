@@ -40,11 +40,9 @@ class CliRaidDetect : public ::testing::Test {
     fFailure = demo.Failure;
     if (!fSkip.empty() || !fFailure.empty()) return;
     fSet = *fFolder / "set";
-    const std::string command = "'" + raid.string() + "' '" + fImage + "' '" + fSet +
-                                "' --layout raid5-right-asymmetric --members 4 --blocksize 64 "
-                                "--drop 2 >/dev/null 2>'" +
-                                err + "'";
-    if (std::system(command.c_str()) != 0) fFailure = "make-raid-fixtures failed: " + Slurp(err);
+    fFailure = quarvel::testing::Make_Raid_Set(
+        raid.string(), fImage, fSet,
+        "--layout raid5-right-asymmetric --members 4 --blocksize 64 --drop 2", "/dev/null", err);
   }
   static void TearDownTestSuite() {
     delete fFolder;

@@ -46,13 +46,9 @@ class CliVirtualImage : public ::testing::Test {
                             TSet{"--layout raid6 --members 5 --blocksize 64 --drop 1,4", "raid6"},
                             TSet{"--layout raid0 --members 3", "raid0"}}) {
       const std::string out = *fFolder / (std::string(set.folder) + ".out");
-      const std::string command = "'" + raid.string() + "' '" + fImage + "' '" +
-                                  (*fFolder / set.folder) + "' " + set.args + " >'" + out +
-                                  "' 2>'" + err + "'";
-      if (std::system(command.c_str()) != 0) {
-        fFailure = "make-raid-fixtures failed: " + Slurp(err);
-        return;
-      }
+      fFailure = quarvel::testing::Make_Raid_Set(raid.string(), fImage, *fFolder / set.folder,
+                                                 set.args, out, err);
+      if (!fFailure.empty()) return;
       std::string vim = Slurp(out);
       while (!vim.empty() && vim.back() == '\n') vim.pop_back();
       fVims.push_back(vim);

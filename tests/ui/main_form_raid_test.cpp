@@ -220,9 +220,7 @@ class MainFormRaidDemoTest : public MainFormTest {
     fFailure = demo.Failure;
     if (!fSkip.empty() || !fFailure.empty()) return;
     fSet = *fFolder / "raid5";
-    const std::string command = "'" + raid.string() + "' '" + fImage + "' '" + fSet +
-                                "' --drop 2 >/dev/null 2>'" + err + "'";
-    if (std::system(command.c_str()) != 0) fFailure = "make-raid-fixtures failed: " + Slurp(err);
+    fFailure = testing::Make_Raid_Set(raid.string(), fImage, fSet, "--drop 2", "/dev/null", err);
   }
   static void TearDownTestSuite() {
     delete fFolder;
