@@ -147,7 +147,10 @@ TRaidReport TRaidDetector::Detect() {
     if (volume && volume->Is_Open()) e = TRaidVolumeEvidence(*volume).Examine();
     report.EvidenceSectors += e.SectorsRead;
     c.Score += e.Points;
-    c.Evidence.insert(c.Evidence.end(), e.Lines.begin(), e.Lines.end());
+    // The search already notes what it saw of volume sector 0; the volume check may see it too.
+    for (const std::string& line : e.Lines)
+      if (std::find(c.Evidence.begin(), c.Evidence.end(), line) == c.Evidence.end())
+        c.Evidence.push_back(line);
     c.Confidence = Evidence_Confidence(e);
     if (!progress("Checking file systems",
                   kSearchPercent +

@@ -239,6 +239,10 @@ TEST_F(RaidDetector, FindsEveryGeometryOfTheTableFirst) {
     EXPECT_TRUE(report.Consistent) << Geometry_Text(g);
     EXPECT_GT(report.SampledSectors, 0);
     EXPECT_GT(report.EvidenceSectors, 0);
+    std::vector<std::string> lines = best.Evidence;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end())
+        << Geometry_Text(g) << ": an evidence line is listed twice";
     // The document of the best candidate shows the original's partitions and volumes and its
     // bytes.
     std::vector<std::string> names;
