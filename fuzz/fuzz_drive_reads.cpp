@@ -4,6 +4,7 @@
 // reads, the paths built on them: byte addresses, the private sector copies, sector runs read
 // one at a time, the quiet read of painting and hovering, the map's read-ahead reader and its
 // cells, checksums over sector ranges, the sector cursor, and a second instance of the drive.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 9:
         // The map's reads: the bytes a request gets are the sector's, or zeros after the
         // window's read failed.
-        if (data[at + 2] & 0x40) reader.Restart(data[at + 2] & 0x80 ? -1 : lba);
+        if (data[at + 2] & 0x40)
+          reader.Restart(data[at + 2] & 0x80 ? -1 : std::max<int64_t>(lba, 0));
         if (const uint8_t* bytes = reader.Request(lba, data[at + 2] & 1))
           Check_Sector_Or_Zeros(bytes, lba);
         if (reader.Window_Start() < -1) std::abort();
