@@ -4,7 +4,9 @@
 // information forms, the bit array, and the list written again in its stream form and in every
 // XML encoding, which must read back unchanged. A stream may hold several lists back to back
 // (as a file that saves several lists does); they are read in turn, alternating TList64 and
-// TList2, until one fails, and appended to each other.
+// TList2, until one fails, and appended to each other. Every TList64 is also taken as what the
+// window makes of a drive's list of partition starts: the volume descriptions of a drive that
+// holds FAT volumes at some sectors, and the hover texts at each listed sector.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +16,13 @@
 #include <set>
 #include <vector>
 
+#include "drive/drive_list.h"
+#include "drive/low_level_drive.h"
 #include "foundation/byte_stream.h"
 #include "foundation/exceptions.h"
 #include "foundation/list64.h"
+#include "foundation/little_endian.h"
+#include "fs/retrieve_boot_sectors.h"
 
 namespace {
 
@@ -51,6 +57,86 @@ std::vector<int64_t> Values(const TList64& list) {
   std::vector<int64_t> values;
   for (int i = 0; i < list.Count(); ++i) values.push_back(list.GetInt64(i));
   return values;
+}
+
+// A drive of 8192 sectors with FAT volumes at sectors 63 (FAT16), 4300 (FAT32) and 7500
+// (FAT12), zeros elsewhere.
+class TVolumesDrive : public TLowLevelDrive {
+ public:
+  static constexpr int64_t kSectors = 8192;
+  TVolumesDrive() {
+    No = 0;
+    Geo.Secs = kSectors;
+  }
+  std::unique_ptr<TLowLevelDrive> Duplicate_Instance() const override {
+    return std::make_unique<TVolumesDrive>();
+  }
+  bool _Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) override {
+    Check(LBA >= 0 && Count >= 0 && LBA + Count <= kSectors);
+    for (int32_t i = 0; i < Count; ++i) Fill(LBA + i, Buf + i * 512);
+    ErrCode = 0;
+    return true;
+  }
+  bool _Write(int64_t, int32_t, const uint8_t*, uint16_t&) override { std::abort(); }
+  int DriveKind() const override { return 2; }
+  int64_t Total_Sectors() const override { return kSectors; }
+
+ private:
+  static void Boot(uint8_t* p, int spc, int reserved, int root_entries, uint32_t total,
+                   uint32_t per_fat, bool fat32) {
+    const uint8_t jump[] = {0xEB, 0x3C, 0x90};
+    std::copy(std::begin(jump), std::end(jump), p);
+    std::copy_n("mkfs.fat", 8, p + 3);
+    Put_Le16(p + 11, 512);
+    p[13] = static_cast<uint8_t>(spc);
+    Put_Le16(p + 14, static_cast<uint16_t>(reserved));
+    p[16] = 2;
+    Put_Le16(p + 17, static_cast<uint16_t>(root_entries));
+    Put_Le16(p + 19, total < 65536 ? static_cast<uint16_t>(total) : 0);
+    p[21] = 0xF8;
+    Put_Le32(p + 32, total < 65536 ? 0 : total);
+    if (fat32) {
+      Put_Le32(p + 36, per_fat);
+      Put_Le32(p + 44, 2);
+      p[66] = 0x29;
+      std::copy_n("FAT32   ", 8, p + 82);
+    } else {
+      Put_Le16(p + 22, static_cast<uint16_t>(per_fat));
+      p[38] = 0x29;
+      std::copy_n(total / static_cast<uint32_t>(spc) <= 4096 ? "FAT12   " : "FAT16   ", 8, p + 54);
+    }
+    p[510] = 0x55;
+    p[511] = 0xAA;
+  }
+  static void Fill(int64_t sector, uint8_t* p) {
+    std::fill(p, p + 512, 0);
+    if (sector == 63) Boot(p, 1, 4, 512, 4200, 17, false);
+    if (sector == 4300) Boot(p, 2, 32, 0, 3000, 12, true);
+    if (sector == 7500) Boot(p, 4, 1, 224, 600, 1, false);
+  }
+};
+
+// The list as the partition starts of that drive: a description for every listed sector that
+// holds a boot sector, and the volume and region texts hovering each listed sector shows.
+void Show_Volumes(const TList64& list) {
+  auto starts = std::make_unique<TList64>();
+  for (int i = 0; i < list.Count() && i < 64; ++i) starts->Add(list.GetInt64(i));
+  const std::vector<int64_t> values = Values(*starts);
+  TVolumesDrive drive;
+  TDriveList no_volumes;
+  const auto descs = Retrieve_Boot_Sectors(drive, std::move(starts), no_volumes);
+  Check(descs != nullptr && descs->Count() <= static_cast<int>(values.size()));
+  for (int v = 0; v < descs->Count(); ++v) {
+    const TVolumeDesc& d = descs->Get(v);
+    Check((d.Sector0 == 63 && d.FS == 16) || (d.Sector0 == 4300 && d.FS == 32) ||
+          (d.Sector0 == 7500 && d.FS == 12));
+    Check(!d.Get_Info2().empty());
+  }
+  for (int64_t sector : values) {
+    const bool inside = descs->Get_Volume(sector) != nullptr;
+    Check(inside != descs->Get_Region(sector).empty());
+    Check(inside != descs->Get_Info(sector).empty());
+  }
 }
 
 void Check_Stream_Round_Trip(const TList2& list) {
@@ -115,6 +201,7 @@ void Use(TList64& list, size_t Pick) {
     return;  // a handle outside the side array: the list refuses to be read
   }
   Check_Stream_Round_Trip(list);
+  Show_Volumes(list);
   const char* encoding = kEncodings[Pick % std::size(kEncodings)];
   const auto back = TList64::CreateFromXmlText(list.ToXml(encoding, ";"));
   Check(back && Values(*back) == values && back->fSorted == list.fSorted);
