@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,14 @@ void Put(const fs::path& file, const std::string& text) {
   Put(file, text.data(), text.size());
 }
 
-void Put_Stream(const fs::path& file, const TList2& list) {
+void Put_Stream(const fs::path& file, std::initializer_list<const TList2*> lists) {
   TMemoryByteStream stream;
-  list.SaveToStream(stream);
+  for (const TList2* list : lists) list->SaveToStream(stream);
   Put(file, stream.Data().data(), stream.Data().size());
+}
+
+void Put_Stream(const fs::path& file, const TList2& list) {
+  Put_Stream(file, {&list});
 }
 
 // The lists the seeds show: empty, small, with values that need the side array, with bits.
@@ -48,6 +53,13 @@ struct TLists {
   TList64 Small64{"small"};
   TList64 Wide64{"wide values"};
   TList64 Sorted64{"sorted"};
+  // Sector numbers as a drive's lists hold them: many, ascending with gaps, some repeated,
+  // a few beyond 32 bits.
+  TList64 Sectors64{"sectors"};
+  TList2 Bits2Long;
+  // The partition starts of the list fuzzer's drive (FAT volumes at 63, 4300 and 7500), with a
+  // sector that holds no boot sector and one beyond the drive, as a partition table may give.
+  TList64 Starts64{"partition starts"};
 };
 
 void Fill(TLists& l) {
@@ -60,6 +72,13 @@ void Fill(TLists& l) {
   for (int64_t v : {int64_t{9}, int64_t{1} << 33, int64_t{2}, int64_t{9}, int64_t{-7}})
     l.Sorted64.Add(v);
   l.Sorted64.Sort_By_Int64_and_Remove_Duplicates();
+  for (int64_t k = 0; k < 120; ++k)
+    l.Sectors64.Add(k * k * 977 + (k % 7 == 0 ? int64_t{1} << 36 : 0));
+  for (int64_t k = 0; k < 10; ++k) l.Sectors64.Add(k * 977);
+  for (int64_t v : {int64_t{63}, int64_t{4300}, int64_t{100}, int64_t{7500}, int64_t{9000}})
+    l.Starts64.Add(v);
+  l.Bits2Long.PutBitCount(1000);
+  for (int i = 0; i < 1000; i += 7) l.Bits2Long.PutBit(i, true);
 }
 
 }  // namespace
@@ -84,6 +103,13 @@ int main(int argc, char** argv) {
   Put_Stream(streams / "list64-small", l.Small64);
   Put_Stream(streams / "list64-wide", l.Wide64);
   Put_Stream(streams / "list64-sorted", l.Sorted64);
+  Put_Stream(streams / "list64-sectors", l.Sectors64);
+  Put_Stream(streams / "list2-bits-long", l.Bits2Long);
+  Put_Stream(streams / "list64-partition-starts", l.Starts64);
+  // Several lists saved one after the other into one file, TList64 and TList2 in turn.
+  Put_Stream(streams / "lists-chain", {&l.Wide64, &l.Small2, &l.Sorted64, &l.Bits2, &l.Small64});
+  Put_Stream(streams / "lists-chain-sectors",
+             {&l.Sectors64, &l.Bits2Long, &l.Starts64, &l.Empty2, &l.Wide64, &l.Small2});
 
   int n = 0;
   for (const char* encoding : {"STRING", "HEX", "BASE64", "CBASE64", "AUTO"}) {
@@ -107,6 +133,6 @@ int main(int argc, char** argv) {
   Put(xml / "state-text-array.xml",
       "<state><arr64><length>2</length><items encoding=\"STRING\" delim=\",\">-5,77</items>"
       "</arr64><items>x</items></state>");
-  std::printf("write_list_seeds: %d stream and %d XML seeds\n", 7, 2 * n + 14);
+  std::printf("write_list_seeds: %d stream and %d XML seeds\n", 12, 2 * n + 14);
   return 0;
 }

@@ -170,6 +170,9 @@ bool TLowLevelDrive::Read_Hashed(int64_t LBAStart, uint8_t* Buf, uint16_t& ErrCo
   const uint8_t* sector = Get_Read_Ptr(LBAStart, ErrCode);
   if (sector == nullptr) return false;
   std::memcpy(Buf, sector, kSector);
+  // A failed read the user chose to ignore gives what the device left, with its error code.
+  // Kept as the sector's copy, those bytes would come back later as a clean read.
+  if (ErrCode != 0) return true;
   if (HashTable->size() < kMaxHashedSectors) {
     auto copy = std::make_unique<std::array<uint8_t, kDriveSectorSize>>();
     std::memcpy(copy->data(), sector, kSector);

@@ -25,7 +25,9 @@ void TReadAheadReader::Restart(int64_t WindowStart) {
 }
 
 const uint8_t* TReadAheadReader::Request(int64_t Sector, bool Need) {
-  if (Sector >= fModel.Total_Sectors()) return nullptr;
+  // The window never holds a sector outside the drive: before sector 0 the bytes would lie
+  // before the window's buffer.
+  if (Sector < 0 || Sector >= fModel.Total_Sectors()) return nullptr;
   const bool moved = fModel.Request(Sector);
   if (moved) fLoaded = false;
   if (!Need) return nullptr;

@@ -29,7 +29,7 @@ class TReadAheadReader {
   // Starts over with the window at WindowStart (-1: empty), its bytes not read yet.
   void Restart(int64_t WindowStart);
   // The bytes of Sector for a request; Need: the bytes are wanted. nullptr when not wanted, or
-  // when the sector cannot be read (beyond the drive, or this request read the window and the
+  // when the sector cannot be read (outside the drive, or this request read the window and the
   // read failed).
   const uint8_t* Request(int64_t Sector, bool Need);
   // The cell of Sector in View (0..4) as a request through the drive's window finds it, with

@@ -342,6 +342,24 @@ TEST(TLowLevelDrive, ReadHashedKeepsItsOwnCopy) {
   EXPECT_EQ(buf[0], 0x66);
 }
 
+TEST(TLowLevelDrive, ReadHashedKeepsNoCopyOfAnIgnoredFailure) {
+  TMemoryDrive d(Numbered_Sectors(10));
+  d.Fail_Reads({4}, 23);
+  TScriptedInteraction ui;
+  ui.Answer(mrIgnore);
+  Bytes buf(kDriveSectorSize);
+  uint16_t code = 0;
+  // The whole cache buffer failed, so sector 5 carries the error as well.
+  ASSERT_TRUE(d.Read_Hashed(5, buf.data(), code));
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(buf[0], 0xEE) << "what the failed read left";
+  d.Fail_Reads({}, 0);
+  d.Clear_Cache();
+  ASSERT_TRUE(d.Read_Hashed(5, buf.data(), code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Sector_Number(buf.data()), 5) << "read again, not the failed bytes";
+}
+
 class TRefusingHandler : public TIOErrorHandler {
  public:
   using TIOErrorHandler::TIOErrorHandler;
