@@ -17,7 +17,8 @@ constexpr uint32_t kAllViews = (1u << kViewCount) - 1;
 TReadAheadReader::TReadAheadReader(TLowLevelDrive& Drive)
     : fDrive(Drive),
       fModel(kAllViews, Drive.Total_Sectors(), -1),
-      fWindow(new uint8_t[TReadAheadModel::kWindow * kSectorSize]) {}
+      fWindow(new uint8_t[TReadAheadModel::kWindow * kSectorSize]),
+      fEntropies(fWindow.get()) {}
 
 void TReadAheadReader::Restart(int64_t WindowStart) {
   fModel = TReadAheadModel(kAllViews, fModel.Total_Sectors(), WindowStart);
@@ -34,6 +35,7 @@ const uint8_t* TReadAheadReader::Request(int64_t Sector, bool Need) {
   const int64_t start = fModel.Start();
   if (!fLoaded) {
     fLoaded = true;
+    fEntropies.Forget();
     const auto count = static_cast<int32_t>(
         std::min<int64_t>(TReadAheadModel::kWindow, fModel.Total_Sectors() - start));
     uint16_t code = 0;

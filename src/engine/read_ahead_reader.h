@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/colors.h"
 #include "engine/read_ahead_model.h"
+#include "engine/window_entropies.h"
 
 namespace quarvel {
 
@@ -52,7 +52,8 @@ class TReadAheadReader {
   // The window's bytes, and whether they were read since the window last moved.
   std::unique_ptr<uint8_t[]> fWindow;
   bool fLoaded = false;
-  TEntropyMemo fEntropies;
+  // The entropies of the window's sectors, forgotten whenever the window is loaded.
+  TWindowEntropies fEntropies;
 };
 
 }  // namespace quarvel

@@ -61,8 +61,10 @@ TConsoleInteraction::~TConsoleInteraction() {
 }
 
 bool TConsoleInteraction::Escape_Down() {
-  // One Ctrl-C is one press and release of the key.
-  if (!interrupt_pending.exchange(false)) return false;
+  // One Ctrl-C is one press and release of the key. Asked before every sector of a run: the
+  // plain load keeps the locked exchange off that path while no Ctrl-C came.
+  if (!interrupt_pending.load(std::memory_order_relaxed) || !interrupt_pending.exchange(false))
+    return false;
   fCancelAsked = true;
   return true;
 }

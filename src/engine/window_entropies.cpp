@@ -1,0 +1,24 @@
+#include "engine/window_entropies.h"
+
+#include <functional>
+
+#include "engine/sector_statistics.h"
+
+namespace quarvel {
+
+double TWindowEntropies::Entropy(const uint8_t* Sector) {
+  // Compared as addresses of one buffer only where that is sure to be meaningful.
+  const std::less<const uint8_t*> before;
+  if (before(Sector, fWindow) || !before(Sector, fWindow + kSectors * kSectorSize))
+    return Entropy_Of_Buffer(Sector, kSectorSize);
+  const int64_t offset = Sector - fWindow;
+  if (offset % kSectorSize != 0) return Entropy_Of_Buffer(Sector, kSectorSize);
+  const auto k = static_cast<size_t>(offset / kSectorSize);
+  if (!fKnown[k]) {
+    fEntropy[k] = Entropy_Of_Buffer(Sector, kSectorSize);
+    fKnown[k] = true;
+  }
+  return fEntropy[k];
+}
+
+}  // namespace quarvel
