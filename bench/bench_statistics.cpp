@@ -43,6 +43,10 @@ void Run(benchmark::State& state, F per_sector) {
 void BM_Entropy(benchmark::State& s) {
   Run(s, [](const uint8_t* b) { return Entropy_Of_Buffer(b, kSectorSize); });
 }
+// The view-0 cell as the map finds it: from the estimated entropy, exact only at a cell's edge.
+void BM_EntropyCell(benchmark::State& s) {
+  Run(s, [](const uint8_t* b) { return Entropy_Cell(Estimate_Sector_Entropy(b)); });
+}
 void BM_DataType(benchmark::State& s) {
   Run(s, [](const uint8_t* b) { return View_Value_Of_Buffer(vwDataType, b); });
 }
@@ -52,14 +56,16 @@ void BM_Mean(benchmark::State& s) {
 void BM_PeakFrequency(benchmark::State& s) {
   Run(s, [](const uint8_t* b) { return Peak_Frequency_Of_Buffer(b, kSectorSize); });
 }
-// Everything a sector needs for all five views: its entropy serves view 0 and, with the next
-// sector's, view 1; so one entropy per sector in a sweep.
+// Everything a sector needs for all five views: its estimated entropy serves view 0 and, with
+// the next sector's, view 1; so one entropy per sector in a sweep.
 void BM_AllFiveViews(benchmark::State& s) {
-  double previous = 0;
+  TSectorEntropy previous;
+  bool first = true;
   Run(s, [&](const uint8_t* b) {
-    const double h = Entropy_Of_Buffer(b, kSectorSize);
-    int sum = Cell_Of_Value(h) + Entropy_Diff_Cell(previous, h);
+    const TSectorEntropy h = Estimate_Sector_Entropy(b);
+    int sum = Entropy_Cell(h) + (first ? 0 : Entropy_Diff_Cell(previous, h));
     previous = h;
+    first = false;
     sum += View_Value_Of_Buffer(vwDataType, b) + View_Value_Of_Buffer(vwMean, b) +
            View_Value_Of_Buffer(vwDominantFrequency, b);
     return sum;
@@ -68,6 +74,7 @@ void BM_AllFiveViews(benchmark::State& s) {
 
 #define QUARVEL_CONTENTS ArgName("content")->Arg(kRandom)->Arg(kText)->Arg(kZero)
 BENCHMARK(BM_Entropy)->QUARVEL_CONTENTS;
+BENCHMARK(BM_EntropyCell)->QUARVEL_CONTENTS;
 BENCHMARK(BM_DataType)->QUARVEL_CONTENTS;
 BENCHMARK(BM_Mean)->QUARVEL_CONTENTS;
 BENCHMARK(BM_PeakFrequency)->QUARVEL_CONTENTS;

@@ -88,21 +88,24 @@ namespace {
 uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next) {
   if (View == vwEntropyDiff) {
     if (!Next) return 0;
-    return Entropy_Diff_Cell(Entropy_Of_Buffer(Sector, kSectorSize),
-                             Entropy_Of_Buffer(Next, kSectorSize));
+    return Entropy_Diff_Cell(Estimate_Sector_Entropy(Sector), Estimate_Sector_Entropy(Next));
   }
   return View_Value_Of_Buffer(View, Sector);
 }
 
-double TEntropyMemo::Entropy(const uint8_t* Sector) {
+TSectorEntropy TEntropyMemo::Entropy(const uint8_t* Sector) {
+  // The slot not used last is the one filled next, so the two last sectors looked up are kept.
   for (int k = 0; k < kSlots; ++k)
-    if (fValid[k] && std::memcmp(fBytes[k], Sector, kSectorSize) == 0) return fEntropy[k];
+    if (fValid[k] && std::memcmp(fBytes[k], Sector, kSectorSize) == 0) {
+      fNext = (k + 1) % kSlots;
+      return {fEntropy[k], fBytes[k]};
+    }
   const int k = fNext;
   fNext = (fNext + 1) % kSlots;
   std::memcpy(fBytes[k], Sector, kSectorSize);
-  fEntropy[k] = Entropy_Of_Buffer(Sector, kSectorSize);
+  fEntropy[k] = Estimate_Sector_Entropy(fBytes[k]).Estimate;
   fValid[k] = true;
-  return fEntropy[k];
+  return {fEntropy[k], fBytes[k]};
 }
 
 TColors::TColors(TLowLevelDrive* ADrive, int ARecSize)
@@ -132,10 +135,10 @@ uint8_t TColors::Get_Item_From_Drive(int64_t Sector, int RecNo) {
   if (!Drive->Read_Fast(kReadAhead, Sector, false, sector, code)) return 0;
   uint8_t cell;
   if (RecNo == vwEntropy) {
-    cell = Cell_Of_Value(fEntropies.Entropy(sector));
+    cell = Entropy_Cell(fEntropies.Entropy(sector));
   } else if (RecNo == vwEntropyDiff) {
     // Taken before the next read, which may move the window and overwrite this sector.
-    const double entropy = fEntropies.Entropy(sector);
+    const TSectorEntropy entropy = fEntropies.Entropy(sector);
     const uint8_t* next = nullptr;
     if (!Drive->Read_Fast(kReadAhead, Sector + 1, false, next, code)) return 0;
     cell = Entropy_Diff_Cell(entropy, fEntropies.Entropy(next));

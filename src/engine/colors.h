@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/cls_cache.h"
+#include "engine/sector_entropy.h"
 #include "foundation/progress.h"
 
 namespace quarvel {
@@ -26,7 +27,10 @@ uint8_t Evaluate_View(int View, const uint8_t* Sector, const uint8_t* Next);
 // three times. Keyed by content, so it can never answer for other bytes.
 class TEntropyMemo {
  public:
-  double Entropy(const uint8_t* Sector);
+  // The estimated entropy of Sector, with Bytes pointing at the memo's copy of the sector: the
+  // copy stays until two other sectors have been looked up, so it outlasts the window that
+  // held the sector.
+  TSectorEntropy Entropy(const uint8_t* Sector);
 
  private:
   static constexpr int kSlots = 2;

@@ -49,10 +49,6 @@ TLowLevelDrive& Drive_Of(const TPbHdl& Map) {
   return *drive;
 }
 
-uint8_t Entropy_Cell(const uint8_t* Sector) {
-  return Cell_Of_Value(Entropy_Of_Buffer(Sector, kSectorSize));
-}
-
 }  // namespace
 
 std::array<std::string, 4> Map_Caption_Lines(const TPbHdl& Map, const std::string& DateTime) {
@@ -104,8 +100,8 @@ void Export_Xor_Analysis(TPbHdl& Map, TLcgRandom& Random, const std::string& Fil
       if (!drive.Read_Buffered(s, 1, sector.data(), error)) continue;
       for (int i = 0; i < kSectorSize; ++i) accumulator[i] ^= sector[i];
       if (!line.empty()) line += ',';
-      line += Format("%u,%u", {unsigned{Entropy_Cell(sector.data())},
-                               unsigned{Entropy_Cell(accumulator.data())}});
+      line += Format("%u,%u", {unsigned{View_Value_Of_Buffer(vwEntropy, sector.data())},
+                               unsigned{View_Value_Of_Buffer(vwEntropy, accumulator.data())}});
     }
     out.Line(line);
   }

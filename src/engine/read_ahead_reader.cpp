@@ -51,13 +51,18 @@ const uint8_t* TReadAheadReader::Request(int64_t Sector, bool Need) {
 uint8_t TReadAheadReader::Cell(int64_t Sector, int View, bool Need) {
   const uint8_t* bytes = Request(Sector, Need);
   if (View == vwEntropyDiff) {
-    // Taken before the next request, which may move the window over these bytes.
-    const double entropy = bytes ? fEntropies.Entropy(bytes) : 0.0;
+    // Taken before the next request, which may move the window over these bytes; then the
+    // bytes are kept aside for a check of the cell from the exact entropies.
+    TSectorEntropy entropy = bytes ? fEntropies.Entropy(bytes) : TSectorEntropy{};
+    if (bytes && Sector + 1 - fModel.Start() >= TReadAheadModel::kWindow) {
+      std::memcpy(fCarried.data(), bytes, fCarried.size());
+      entropy.Bytes = fCarried.data();
+    }
     const uint8_t* next = Request(Sector + 1, Need && bytes);
     return next ? Entropy_Diff_Cell(entropy, fEntropies.Entropy(next)) : 0;
   }
   if (!bytes) return 0;
-  return View == vwEntropy ? Cell_Of_Value(fEntropies.Entropy(bytes))
+  return View == vwEntropy ? Entropy_Cell(fEntropies.Entropy(bytes))
                            : View_Value_Of_Buffer(View, bytes);
 }
 

@@ -8,10 +8,12 @@
 // side by side in their own threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "engine/read_ahead_model.h"
+#include "engine/sector_statistics.h"
 #include "engine/window_entropies.h"
 
 namespace quarvel {
@@ -54,6 +56,9 @@ class TReadAheadReader {
   bool fLoaded = false;
   // The entropies of the window's sectors, forgotten whenever the window is loaded.
   TWindowEntropies fEntropies;
+  // A copy of the last sector of the window for view 1, whose next sector moves the window
+  // over it: the exact entropy may still be needed at a cell's edge.
+  std::array<uint8_t, kSectorSize> fCarried{};
 };
 
 }  // namespace quarvel

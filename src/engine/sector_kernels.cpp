@@ -8,6 +8,7 @@
 // product below is exact or rounded once either way), and the faster one is picked at run time.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
 #endif
 
 // The vectors below live inside one function each and never cross a call.
@@ -49,34 +50,79 @@ bool Is_Uniform_Sector(const uint8_t* Sector) {
   return true;
 }
 
+namespace {
+
+// Counts of the byte values of a sector in four sub-histograms, one per byte position mod 4, so
+// that a run of equal bytes updates four counters in turn instead of waiting on one. Each
+// counts 128 bytes, so a byte holds it.
+[[gnu::always_inline]] inline void Count_Bytes(const uint8_t* sector, uint8_t sub[4][256]) {
+  std::memset(sub, 0, 4 * 256);
+  for (int i = 0; i < kSectorBytes; i += 4) {
+    ++sub[0][sector[i]];
+    ++sub[1][sector[i + 1]];
+    ++sub[2][sector[i + 2]];
+    ++sub[3][sector[i + 3]];
+  }
+}
+
+// Whether none of the byte values v..v+15 occurs.
+[[gnu::always_inline]] inline bool None_Counted(const uint8_t sub[4][256], int v) {
+  return Is_Zero(Load16(&sub[0][v]) | Load16(&sub[1][v]) | Load16(&sub[2][v]) | Load16(&sub[3][v]));
+}
+
+// The counts of the byte values v..v+15 from the four sub-histograms.
+[[gnu::always_inline]] inline U16x16 Counts_At(const uint8_t sub[4][256], int v) {
+  return __builtin_convertvector(Load16(&sub[0][v]), U16x16) +
+         __builtin_convertvector(Load16(&sub[1][v]), U16x16) +
+         __builtin_convertvector(Load16(&sub[2][v]), U16x16) +
+         __builtin_convertvector(Load16(&sub[3][v]), U16x16);
+}
+
+}  // namespace
+
 double Sector_Entropy_Sum(const uint8_t* Sector, const double* term) {
   // One byte value throughout (a zero sector, above all) is common on drives and the slowest
   // case of the histogram below: every increment would wait for the one before it.
   if (Is_Uniform_Sector(Sector)) return -(0.0 + term[kSectorBytes]) / 8;
-  // Four sub-histograms, one per byte position mod 4, so that a run of equal bytes updates four
-  // counters in turn instead of waiting on one. Each counts 128 bytes, so a byte holds it.
-  alignas(16) uint8_t sub[4][256];
-  std::memset(sub, 0, sizeof sub);
-  for (int i = 0; i < kSectorBytes; i += 4) {
-    ++sub[0][Sector[i]];
-    ++sub[1][Sector[i + 1]];
-    ++sub[2][Sector[i + 2]];
-    ++sub[3][Sector[i + 3]];
-  }
+  alignas(64) uint8_t sub[4][256];
+  Count_Bytes(Sector, sub);
   // The terms are added one after the other in ascending byte order, as the formula defines:
   // another order could round differently. A count of 0 adds term[0] = 0.0, which leaves the
   // sum as it is, so sixteen values that all count 0 are stepped over together.
   double s = 0.0;
   for (int v = 0; v < 256; v += 16) {
-    const U8x16 a = Load16(&sub[0][v]), b = Load16(&sub[1][v]), c = Load16(&sub[2][v]),
-                d = Load16(&sub[3][v]);
-    if (Is_Zero(a | b | c | d)) continue;
-    const U16x16 counts = __builtin_convertvector(a, U16x16) + __builtin_convertvector(b, U16x16) +
-                          __builtin_convertvector(c, U16x16) + __builtin_convertvector(d, U16x16);
+    if (None_Counted(sub, v)) continue;
+    const U16x16 counts = Counts_At(sub, v);
     for (int k = 0; k < 16; ++k) s += term[counts[k]];
   }
   return -s / 8;
 }
+
+namespace {
+
+// Independent partial sums of the estimate: the additions of one do not wait for another's.
+constexpr int kPartialSums = 8;
+
+// The estimate with the terms added into eight partial sums, term v into sum v mod 8, which are
+// then added pairwise. Sixteen values that all count 0 add nothing and are stepped over.
+double Entropy_Estimate_Base(const uint8_t* sector, const double* term) {
+  if (Is_Uniform_Sector(sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  alignas(64) uint8_t sub[4][256];
+  Count_Bytes(sector, sub);
+  double partial[kPartialSums] = {};
+  for (int v = 0; v < 256; v += 16) {
+    if (None_Counted(sub, v)) continue;
+    alignas(32) uint16_t counts[16];
+    const U16x16 c = Counts_At(sub, v);
+    std::memcpy(counts, &c, sizeof c);
+    for (int k = 0; k < 16; ++k) partial[k % kPartialSums] += term[counts[k]];
+  }
+  for (int width = kPartialSums / 2; width > 0; width /= 2)
+    for (int k = 0; k < width; ++k) partial[k] += partial[k + width];
+  return -partial[0] / 8;
+}
+
+}  // namespace
 
 namespace {
 
@@ -186,19 +232,80 @@ __attribute__((target("avx2"))) void Convert_Bytes_Avx2(const uint8_t* bytes, in
 __attribute__((target("avx2"))) int Find_Strongest_Bin_Avx2(const TFFTComplex* spectrum, int last) {
   return Find_Strongest_Bin(spectrum, last);
 }
+
+// The estimate with eight byte values at a time: their terms are taken from the first 16
+// entries of the table held in two registers, and only where a count exceeds 15 (never in
+// practice for random bytes, often for text) one by one from memory, into a sum of their own.
+// Lane k of partial sum g adds the terms of the values v = 32j + 8g + k; the four sums are then
+// added pairwise, their lanes pairwise, and the terms from memory last. Thirty-two values that
+// all count 0 add nothing and are stepped over.
+#define QV_AVX512 "avx512f,avx512bw,avx512vl"
+__attribute__((target(QV_AVX512))) double Entropy_Estimate_Avx512(const uint8_t* sector,
+                                                                  const double* term) {
+  if (Is_Uniform_Sector(sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  alignas(64) uint8_t sub[4][256];
+  Count_Bytes(sector, sub);
+  const __m512d low = _mm512_loadu_pd(term);
+  const __m512d high = _mm512_loadu_pd(term + 8);
+  const __m512i fifteen = _mm512_set1_epi16(15);
+  __m512d partial[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(),
+                        _mm512_setzero_pd()};
+  double large_terms = 0.0;
+  for (int v = 0; v < 256; v += 32) {
+    __m512i sub_counts[4];
+    for (int s = 0; s < 4; ++s)
+      sub_counts[s] =
+          _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(&sub[s][v])));
+    const __m512i counts = _mm512_add_epi16(_mm512_add_epi16(sub_counts[0], sub_counts[1]),
+                                            _mm512_add_epi16(sub_counts[2], sub_counts[3]));
+    if (_mm512_test_epi16_mask(counts, counts) == 0) continue;
+    const __mmask32 large = _mm512_cmpgt_epu16_mask(counts, fifteen);
+    alignas(64) uint16_t stored[32];
+    _mm512_store_si512(stored, counts);
+    for (int g = 0; g < 4; ++g) {
+      // The zeroing form: the plain one starts from an undefined register, which GCC 12 warns of.
+      const __m512i index = _mm512_maskz_cvtepu16_epi64(
+          0xFF, _mm_load_si128(reinterpret_cast<const __m128i*>(stored + 8 * g)));
+      __m512d terms = _mm512_permutex2var_pd(low, index, high);
+      const auto from_memory = static_cast<__mmask8>(large >> (8 * g));
+      if (from_memory) {
+        terms = _mm512_maskz_mov_pd(static_cast<__mmask8>(~from_memory), terms);
+        for (int k = 0; k < 8; ++k)
+          if (from_memory >> k & 1) large_terms += term[stored[8 * g + k]];
+      }
+      partial[g] = _mm512_add_pd(partial[g], terms);
+    }
+  }
+  const __m512d all =
+      _mm512_add_pd(_mm512_add_pd(partial[0], partial[2]), _mm512_add_pd(partial[1], partial[3]));
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, all);
+  return -((((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
+            ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]))) +
+           large_terms) /
+         8;
+}
 #endif
 
 struct TWideKernels {
   void (*convert)(const uint8_t*, int, float*);
   int (*strongest)(const TFFTComplex*, int);
+  double (*entropy_estimate)(const uint8_t*, const double*);
 };
 
-constexpr TWideKernels kBaseKernels{Convert_Bytes_Base, Find_Strongest_Bin_Base};
+constexpr TWideKernels kBaseKernels{Convert_Bytes_Base, Find_Strongest_Bin_Base,
+                                    Entropy_Estimate_Base};
 
 const TWideKernels* Best_Kernels() {
 #ifdef QV_HAVE_AVX2_KERNELS
-  static constexpr TWideKernels avx2{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2};
+  static constexpr TWideKernels avx2{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2,
+                                     Entropy_Estimate_Base};
+  static constexpr TWideKernels avx512{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2,
+                                       Entropy_Estimate_Avx512};
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl"))
+    return &avx512;
   if (__builtin_cpu_supports("avx2")) return &avx2;
 #endif
   return &kBaseKernels;
@@ -221,6 +328,10 @@ void Bytes_To_Samples(const uint8_t* Bytes, int Length, float* Samples) {
 
 int Strongest_Bin(const TFFTComplex* Spectrum, int Last) {
   return Selected_Kernels()->strongest(Spectrum, Last);
+}
+
+double Sector_Entropy_Estimate(const uint8_t* Sector, const double* term) {
+  return Selected_Kernels()->entropy_estimate(Sector, term);
 }
 
 }  // namespace quarvel

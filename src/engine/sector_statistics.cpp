@@ -1,5 +1,6 @@
 #include "engine/sector_statistics.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,6 +32,27 @@ struct SectorEntropyTerms {
   }
 };
 const SectorEntropyTerms entropy_terms;
+
+// How near the edge of a cell (a multiple of 1/254) an estimated entropy, or a difference of two,
+// may lie and still decide the cell. An entropy estimate is within kEntropyEstimateError of the
+// exact one, a difference of estimates within twice that and two roundings (below 2^-53 each)
+// of the exact difference; times 254, and with the rounding of that product, both stay below
+// 4e-11, far inside the margin.
+constexpr double kCellMargin = 1e-9;
+
+std::atomic<int64_t> entropy_cell_rechecks{0};
+
+// The cell Cell_Of_Value gives for every x >= 0 (an entropy or a difference of two) that lies
+// as near to Estimate as the bounds above allow, or 0 when such x may fall into different cells.
+// Below 1/254 the cell is 1 down to 0, so there is no edge to keep away from.
+uint8_t Cell_Of_Estimate(double estimate) {
+  const double scaled = estimate * 254.0;
+  if (!(scaled >= 0.0 && scaled < 255.0 - kCellMargin)) return 0;
+  const double below = std::floor(scaled);
+  if (below > 0.0 && scaled - below <= kCellMargin) return 0;
+  if (below + 1.0 - scaled <= kCellMargin) return 0;
+  return static_cast<uint8_t>(static_cast<int>(below) + 1);
+}
 
 // Counts of each byte value in the bytes of a buffer of any length.
 void Histogram(const uint8_t* buffer, int length, uint32_t counts[256]) {
@@ -124,10 +146,33 @@ uint8_t Entropy_Diff_Cell(double entropy, double next_entropy) {
   return Cell_Of_Value(std::fabs(entropy - next_entropy));
 }
 
+TSectorEntropy Estimate_Sector_Entropy(const uint8_t* Sector) {
+  return {Sector_Entropy_Estimate(Sector, entropy_terms.term), Sector};
+}
+
+uint8_t Entropy_Cell(const TSectorEntropy& Entropy) {
+  const uint8_t cell = Cell_Of_Estimate(Entropy.Estimate);
+  if (cell != 0) return cell;
+  entropy_cell_rechecks.fetch_add(1, std::memory_order_relaxed);
+  return Cell_Of_Value(Entropy_Of_Buffer(Entropy.Bytes, kSectorSize));
+}
+
+uint8_t Entropy_Diff_Cell(const TSectorEntropy& Entropy, const TSectorEntropy& Next) {
+  const uint8_t cell = Cell_Of_Estimate(std::fabs(Entropy.Estimate - Next.Estimate));
+  if (cell != 0) return cell;
+  entropy_cell_rechecks.fetch_add(1, std::memory_order_relaxed);
+  return Entropy_Diff_Cell(Entropy_Of_Buffer(Entropy.Bytes, kSectorSize),
+                           Entropy_Of_Buffer(Next.Bytes, kSectorSize));
+}
+
+int64_t Entropy_Cell_Rechecks() {
+  return entropy_cell_rechecks.load(std::memory_order_relaxed);
+}
+
 uint8_t View_Value_Of_Buffer(int view, const uint8_t* sector) {
   switch (view) {
     case vwEntropy:
-      return Cell_Of_Value(Entropy_Of_Buffer(sector, kSectorSize));
+      return Entropy_Cell(Estimate_Sector_Entropy(sector));
     case vwDataType:
       return Cell_Of_Value(Data_Type_Value(Classify_Sector(sector)));
     case vwMean:

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/sector_entropy.h"
+
 namespace quarvel {
 
 inline constexpr int kSectorSize = 512;
@@ -42,6 +44,21 @@ uint8_t Cell_Of_Value(double x);
 
 // The view-1 cell from the entropies of a sector and of the next one.
 uint8_t Entropy_Diff_Cell(double entropy, double next_entropy);
+
+// The cells of views 0 and 1 of whole sectors, for every path that turns entropies into cells:
+// an estimate of each entropy is found without the serial sum Entropy_Of_Buffer needs, and the
+// cells are those Cell_Of_Value and Entropy_Diff_Cell give for the exact entropies of the same
+// sectors. Where an estimate (or a difference of two) lies too near the edge of a cell to
+// decide it, the exact entropies are taken from the bytes. Entropy_Of_Buffer stays the value
+// shown as a number.
+inline constexpr double kEntropyEstimateError = 6e-14;
+// The estimate for the 512 bytes at Sector, within kEntropyEstimateError of the exact entropy.
+TSectorEntropy Estimate_Sector_Entropy(const uint8_t* Sector);
+uint8_t Entropy_Cell(const TSectorEntropy& Entropy);
+uint8_t Entropy_Diff_Cell(const TSectorEntropy& Entropy, const TSectorEntropy& Next);
+// How many cells Entropy_Cell and the estimated Entropy_Diff_Cell have decided from the exact
+// entropies so far, in every thread together.
+int64_t Entropy_Cell_Rechecks();
 
 // The cell of view 0, 2, 3 or 4 of one 512-byte sector; 0 for view 1 and any other number.
 uint8_t View_Value_Of_Buffer(int view, const uint8_t* sector);

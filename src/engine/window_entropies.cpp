@@ -6,19 +6,19 @@
 
 namespace quarvel {
 
-double TWindowEntropies::Entropy(const uint8_t* Sector) {
+TSectorEntropy TWindowEntropies::Entropy(const uint8_t* Sector) {
   // Compared as addresses of one buffer only where that is sure to be meaningful.
   const std::less<const uint8_t*> before;
   if (before(Sector, fWindow) || !before(Sector, fWindow + kSectors * kSectorSize))
-    return Entropy_Of_Buffer(Sector, kSectorSize);
+    return Estimate_Sector_Entropy(Sector);
   const int64_t offset = Sector - fWindow;
-  if (offset % kSectorSize != 0) return Entropy_Of_Buffer(Sector, kSectorSize);
+  if (offset % kSectorSize != 0) return Estimate_Sector_Entropy(Sector);
   const auto k = static_cast<size_t>(offset / kSectorSize);
   if (!fKnown[k]) {
-    fEntropy[k] = Entropy_Of_Buffer(Sector, kSectorSize);
+    fEntropy[k] = Estimate_Sector_Entropy(Sector).Estimate;
     fKnown[k] = true;
   }
-  return fEntropy[k];
+  return {fEntropy[k], Sector};
 }
 
 }  // namespace quarvel

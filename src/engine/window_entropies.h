@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/read_ahead_model.h"
+#include "engine/sector_entropy.h"
 
 namespace quarvel {
 
@@ -21,9 +22,9 @@ class TWindowEntropies {
 
   // Every entropy unknown: the buffer's bytes were replaced.
   void Forget() { fKnown.fill(false); }
-  // The entropy of the 512 bytes at Sector, a sector of the buffer. Bytes elsewhere are
-  // evaluated each time.
-  double Entropy(const uint8_t* Sector);
+  // The estimated entropy of the 512 bytes at Sector, with Bytes = Sector: valid only until
+  // the buffer is loaded again. Bytes outside the buffer are evaluated each time.
+  TSectorEntropy Entropy(const uint8_t* Sector);
 
  private:
   static constexpr int64_t kSectors = TReadAheadModel::kWindow;

@@ -95,6 +95,33 @@ TEST_F(Colors, EveryViewMatchesTheStatisticOfItsSector) {
   EXPECT_EQ(0, Evaluate_View(5, &bytes[5 * 512], nullptr));
 }
 
+// Sectors 63 and 64 hold 128 byte values four times each and 8 values 64 times each: entropies
+// 7/8 and 3/8, whose difference lies on the edge of a cell, so the cell of view 1 is found from
+// the exact entropies of both sectors' bytes. Sector 63's are needed after the read of sector 64
+// moved the window over them, and after its entropy was found again in the memo that keeps them.
+TEST_F(Colors, EntropyDifferenceOnACellEdgeUsesBytesTheWindowNoLongerHolds) {
+  auto bytes = Varied_Sectors(130);
+  for (int i = 0; i < kSectorSize; ++i) {
+    bytes[static_cast<size_t>(63 * kSectorSize + i)] = static_cast<uint8_t>(i % 128);
+    bytes[static_cast<size_t>(64 * kSectorSize + i)] = static_cast<uint8_t>(i % 8 * 3);
+  }
+  ASSERT_EQ(128, Expected_Cell(bytes, 63, vwEntropyDiff));
+  TMemoryDrive drive(bytes);
+  TColors colors(&drive, 5);
+  EXPECT_EQ(Expected_Cell(bytes, 63, vwEntropy), colors.Get_Item(63, vwEntropy));
+  EXPECT_EQ(Expected_Cell(bytes, 10, vwEntropy), colors.Get_Item(10, vwEntropy));
+  const int64_t rechecks = Entropy_Cell_Rechecks();
+  EXPECT_EQ(128, colors.Get_Item(63, vwEntropyDiff));
+  EXPECT_LT(rechecks, Entropy_Cell_Rechecks());
+  // A whole-drive run and the free evaluation agree.
+  TColors run(&drive, 5);
+  run.Analyze_Whole_Drive(1u << vwEntropyDiff);
+  for (int64_t s = 0; s + 1 < 130; ++s)
+    EXPECT_EQ(Expected_Cell(bytes, s, vwEntropyDiff), run.Get_Cache().Get_Item(s, vwEntropyDiff))
+        << s;
+  EXPECT_EQ(128, Evaluate_View(vwEntropyDiff, &bytes[63 * 512], &bytes[64 * 512]));
+}
+
 TEST_F(Colors, CachedCellsAreNotComputedAgain) {
   const auto bytes = Varied_Sectors(100);
   TMemoryDrive drive(bytes);

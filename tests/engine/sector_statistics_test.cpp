@@ -240,6 +240,52 @@ ReferenceCells Reference_Cells(const uint8_t* b) {
   return r;
 }
 
+// A sector in which Levels[i].second byte values occur 2^Levels[i].first times each, the values
+// drawn at random and the bytes shuffled.
+Sector With_Counts(std::mt19937& rng, const std::vector<std::pair<int, int>>& levels) {
+  std::vector<uint8_t> values(256);
+  for (int v = 0; v < 256; ++v) values[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  std::shuffle(values.begin(), values.end(), rng);
+  Sector s;
+  size_t next_value = 0;
+  for (const auto& [exponent, how_many] : levels)
+    for (int n = 0; n < how_many; ++n, ++next_value)
+      s.insert(s.end(), size_t{1} << exponent, values[next_value]);
+  std::shuffle(s.begin(), s.end(), rng);
+  return s;
+}
+
+// Sectors whose counts are all powers of two, c = 2^j: each term (c / 512) * log2(c / 512), and
+// every sum of them, is exact in double precision, and the entropy is (4608 - J) / 4096 with J
+// the sum of c * j. Every sector of one or two count levels, with its J.
+struct PowerOfTwoSector {
+  Sector sector;
+  int j_sum;
+};
+
+std::vector<PowerOfTwoSector> Power_Of_Two_Sectors(std::mt19937& rng) {
+  std::vector<PowerOfTwoSector> sectors;
+  for (int x = 0; x <= 9; ++x)
+    for (int y = x; y <= 9; ++y)
+      for (int a = 1; a <= 256; ++a) {
+        const int rest = kSectorSize - (a << x);
+        if (rest < 0 || (y == x && rest != 0) || rest % (1 << y) != 0) continue;
+        const int b = y == x ? 0 : rest >> y;
+        if (a + b > 256) continue;
+        sectors.push_back({With_Counts(rng, {{x, a}, {y, b}}), (a << x) * x + (b << y) * y});
+      }
+  return sectors;
+}
+
+// Those whose entropy times 254 is a positive integer, the edge of a cell: J = 512 modulo 2048,
+// but for one value throughout (entropy 0, where no cell ends).
+std::vector<Sector> Cell_Edge_Sectors(std::mt19937& rng) {
+  std::vector<Sector> edges;
+  for (const PowerOfTwoSector& s : Power_Of_Two_Sectors(rng))
+    if (s.j_sum % 2048 == 512 && s.j_sum != 4608) edges.push_back(s.sector);
+  return edges;
+}
+
 // Sectors of every kind the kernels treat differently: one byte value throughout (each of the
 // 256), random bytes, small alphabets (so whole runs of byte values count 0), text, periodic
 // patterns (exactly zero bins and equal strongest bins), sparse sectors, and counts at the
@@ -290,6 +336,14 @@ std::vector<Sector> Equivalence_Sectors() {
     }
   }
   sectors.push_back(Every_Value_Twice());
+  // Entropies on the edge of a cell (see below), each followed by a copy in another byte order:
+  // equal histograms, so their difference is 0.
+  for (const Sector& s : Cell_Edge_Sectors(rng)) {
+    sectors.push_back(s);
+    Sector shuffled = s;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    sectors.push_back(shuffled);
+  }
   return sectors;
 }
 
@@ -314,13 +368,93 @@ TEST(SectorStatistics, KernelsGiveTheCellsOfThePlainFormulas) {
         ASSERT_EQ(expected[i].cells[view], View_Value_Of_Buffer(view, b))
             << "sector " << i << " view " << view << " mode " << mode;
       const size_t next = (i + 1) % sectors.size();
-      ASSERT_EQ(Cell_Of_Value(std::fabs(expected[i].entropy - expected[next].entropy)),
+      const uint8_t expected_diff =
+          Cell_Of_Value(std::fabs(expected[i].entropy - expected[next].entropy));
+      ASSERT_EQ(expected_diff,
                 Entropy_Diff_Cell(entropy, Entropy_Of_Buffer(sectors[next].data(), kSectorSize)))
           << "sector " << i;
+      // The estimates the cells of views 0 and 1 are found from.
+      const TSectorEntropy estimate = Estimate_Sector_Entropy(b);
+      ASSERT_LE(std::fabs(estimate.Estimate - expected[i].entropy), kEntropyEstimateError)
+          << "sector " << i << " mode " << mode;
+      ASSERT_EQ(expected[i].cells[vwEntropy], Entropy_Cell(estimate))
+          << "sector " << i << " mode " << mode;
+      ASSERT_EQ(expected_diff,
+                Entropy_Diff_Cell(estimate, Estimate_Sector_Entropy(sectors[next].data())))
+          << "sector " << i << " mode " << mode;
     }
   }
   Use_Portable_FFT_Kernels(false);
   Use_Baseline_Sector_Kernels(false);
+}
+
+// Estimates anywhere within the bound of the exact entropies, where the entropy or the
+// difference of two lies on the edge of a cell: the cells are those of the exact entropies,
+// found again from the bytes. Taken at its word, an estimate a little below an edge would give
+// the cell below. Away from the edges the estimate decides alone.
+TEST(SectorStatistics, EntropyCellsOnTheEdgeOfACellComeFromTheExactEntropies) {
+  const auto nudged = [](double x) {
+    return std::vector<double>{x - kEntropyEstimateError, std::nextafter(x, 0.0), x,
+                               std::nextafter(x, 2.0), x + kEntropyEstimateError};
+  };
+  const auto on_edge = [](double x) {
+    const long double scaled = static_cast<long double>(x) * 254.0L;
+    return scaled == std::floor(scaled);
+  };
+  std::mt19937 rng(4096);
+  const std::vector<Sector> edges = Cell_Edge_Sectors(rng);
+  ASSERT_GE(edges.size(), 4u);
+  for (const Sector& s : edges) {
+    const double exact = Entropy_Of_Buffer(s.data(), kSectorSize);
+    ASSERT_TRUE(on_edge(exact)) << exact;
+    for (const double estimate : nudged(exact)) {
+      const int64_t rechecks = Entropy_Cell_Rechecks();
+      ASSERT_EQ(Cell_Of_Value(exact), Entropy_Cell({estimate, s.data()})) << exact;
+      EXPECT_EQ(rechecks + 1, Entropy_Cell_Rechecks());
+    }
+    // The kernels' own estimates are exact here, so they sit on the edge.
+    for (const bool baseline : {false, true}) {
+      Use_Baseline_Sector_Kernels(baseline);
+      const int64_t rechecks = Entropy_Cell_Rechecks();
+      ASSERT_EQ(Cell_Of_Value(exact), Entropy_Cell(Estimate_Sector_Entropy(s.data())));
+      EXPECT_EQ(rechecks + 1, Entropy_Cell_Rechecks());
+    }
+  }
+  Use_Baseline_Sector_Kernels(false);
+  // Pairs whose J agree modulo 2048 differ by a multiple of 1/2 in entropy, an edge of the
+  // difference's cells, while neither entropy need lie on an edge.
+  const std::vector<PowerOfTwoSector> all = Power_Of_Two_Sectors(rng);
+  int pairs = 0;
+  for (size_t a = 0; a < all.size(); ++a)
+    for (size_t b = a + 1; b < all.size(); b += 7) {
+      if ((all[a].j_sum - all[b].j_sum) % 2048 != 0 || all[a].j_sum == all[b].j_sum) continue;
+      const double first = Entropy_Of_Buffer(all[a].sector.data(), kSectorSize);
+      const double second = Entropy_Of_Buffer(all[b].sector.data(), kSectorSize);
+      ASSERT_TRUE(on_edge(std::fabs(first - second)));
+      for (const double shift : {-kEntropyEstimateError, 0.0, kEntropyEstimateError}) {
+        const int64_t rechecks = Entropy_Cell_Rechecks();
+        ASSERT_EQ(Entropy_Diff_Cell(first, second),
+                  Entropy_Diff_Cell({first + shift, all[a].sector.data()},
+                                    {second - shift, all[b].sector.data()}))
+            << first << " " << second;
+        EXPECT_EQ(rechecks + 1, Entropy_Cell_Rechecks());
+      }
+      ++pairs;
+    }
+  EXPECT_GE(pairs, 10);
+  // Random sectors and their neighbours lie far from every edge.
+  for (int i = 0; i < 50; ++i) {
+    const Sector s = Random_Sector(rng), t = Random_Sector(rng);
+    const double first = Entropy_Of_Buffer(s.data(), kSectorSize);
+    const double second = Entropy_Of_Buffer(t.data(), kSectorSize);
+    const int64_t rechecks = Entropy_Cell_Rechecks();
+    for (const double estimate : nudged(first)) {
+      ASSERT_EQ(Cell_Of_Value(first), Entropy_Cell({estimate, s.data()}));
+      ASSERT_EQ(Entropy_Diff_Cell(first, second),
+                Entropy_Diff_Cell({estimate, s.data()}, {second, t.data()}));
+    }
+    EXPECT_EQ(rechecks, Entropy_Cell_Rechecks());
+  }
 }
 
 TEST(SectorStatistics, SamplesAreTheNearestFloatsToEveryByteOver255) {

@@ -5,6 +5,7 @@
 
 #include "app/cli/cli_args.h"
 #include "app/cli/drive_target.h"
+#include "engine/colors.h"
 #include "engine/sector_statistics.h"
 
 namespace quarvel::cli {
@@ -30,27 +31,21 @@ int Run_Cells(std::vector<std::string> args) {
   const int64_t total = drive.Total_Sectors();
   const auto [start, end] = Clip_Sector_Range(from, count_option, total);
 
-  // The entropy of the sector after the current one, carried to the next step.
-  bool have_next = false;
-  double next_entropy = 0.0;
+  // The entropy of the sector after the current one is found again at the next step, and the
+  // memo keeps a sector's bytes after the next read has moved the window over them.
+  TEntropyMemo entropies;
   for (int64_t sector = start; sector < end; ++sector) {
     unsigned cells[kViewCount] = {0, 0, 0, 0, 0};
     const uint8_t* bytes = nullptr;
     uint16_t code = 0;
     if (drive.Read_Fast(kReadAhead, sector, false, bytes, code)) {
-      const double entropy = have_next ? next_entropy : Entropy_Of_Buffer(bytes, kSectorSize);
-      cells[vwEntropy] = Cell_Of_Value(entropy);
+      const TSectorEntropy entropy = entropies.Entropy(bytes);
+      cells[vwEntropy] = Entropy_Cell(entropy);
       cells[vwDataType] = View_Value_Of_Buffer(vwDataType, bytes);
       cells[vwMean] = View_Value_Of_Buffer(vwMean, bytes);
       cells[vwDominantFrequency] = View_Value_Of_Buffer(vwDominantFrequency, bytes);
-      // The next read may move the window: this sector's bytes are done with by now.
-      have_next = sector + 1 < total && drive.Read_Fast(kReadAhead, sector + 1, false, bytes, code);
-      if (have_next) {
-        next_entropy = Entropy_Of_Buffer(bytes, kSectorSize);
-        cells[vwEntropyDiff] = Entropy_Diff_Cell(entropy, next_entropy);
-      }
-    } else {
-      have_next = false;
+      if (sector + 1 < total && drive.Read_Fast(kReadAhead, sector + 1, false, bytes, code))
+        cells[vwEntropyDiff] = Entropy_Diff_Cell(entropy, entropies.Entropy(bytes));
     }
     std::printf("%lld %u %u %u %u %u\n", static_cast<long long>(sector), cells[0], cells[1],
                 cells[2], cells[3], cells[4]);
