@@ -20,7 +20,9 @@ namespace quarvel {
 
 class TLowLevelDrive;
 
-class TReadAheadReader {
+// Aligned so that each worker's reader has cache lines of its own: its state changes with every
+// sector, and a line shared with another worker's reader would move between the cores.
+class alignas(64) TReadAheadReader {
  public:
   // Drive is read with Read (the checked read, its statistics kept); it is not owned. The
   // window starts empty.

@@ -44,9 +44,7 @@ class TSectorHook {
   virtual bool Go_On(int64_t Sector) = 0;
 };
 
-// Aligned so that each worker's evaluator has cache lines of its own: its reader's state changes
-// with every sector, and a line shared with another worker's would move between the cores.
-class alignas(64) TRunEvaluator {
+class TRunEvaluator {
  public:
   // Drive is read with Read (the checked read, its statistics kept); neither it nor Cells is
   // owned, and both must outlive the evaluator. Views: bit v for view v.
