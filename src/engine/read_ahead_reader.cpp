@@ -17,8 +17,8 @@ constexpr uint32_t kAllViews = (1u << kViewCount) - 1;
 TReadAheadReader::TReadAheadReader(TLowLevelDrive& Drive)
     : fDrive(Drive),
       fModel(kAllViews, Drive.Total_Sectors(), -1),
-      fWindow(new uint8_t[TReadAheadModel::kWindow * kSectorSize]),
-      fEntropies(fWindow.get()) {}
+      fWindow(std::make_unique<TWindowBytes>()),
+      fEntropies(fWindow->Bytes) {}
 
 void TReadAheadReader::Restart(int64_t WindowStart) {
   fModel = TReadAheadModel(kAllViews, fModel.Total_Sectors(), WindowStart);
@@ -39,13 +39,13 @@ const uint8_t* TReadAheadReader::Request(int64_t Sector, bool Need) {
     const auto count = static_cast<int32_t>(
         std::min<int64_t>(TReadAheadModel::kWindow, fModel.Total_Sectors() - start));
     uint16_t code = 0;
-    if (!fDrive.Read(start, count, fWindow.get(), code)) {
+    if (!fDrive.Read(start, count, fWindow->Bytes, code)) {
       // Served as zeros until the window moves; only the request that read it fails.
-      std::memset(fWindow.get(), 0, TReadAheadModel::kWindow * kSectorSize);
+      std::memset(fWindow->Bytes, 0, sizeof fWindow->Bytes);
       if (moved) return nullptr;
     }
   }
-  return fWindow.get() + (Sector - start) * kSectorSize;
+  return fWindow->Bytes + (Sector - start) * kSectorSize;
 }
 
 uint8_t TReadAheadReader::Cell(int64_t Sector, int View, bool Need) {

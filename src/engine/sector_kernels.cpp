@@ -233,16 +233,15 @@ __attribute__((target("avx2"))) int Find_Strongest_Bin_Avx2(const TFFTComplex* s
   return Find_Strongest_Bin(spectrum, last);
 }
 
-// The estimate with eight byte values at a time: their terms are taken from the first 16
-// entries of the table held in two registers, and only where a count exceeds 15 (never in
-// practice for random bytes, often for text) one by one from memory, into a sum of their own.
-// Lane k of partial sum g adds the terms of the values v = 32j + 8g + k; the four sums are then
-// added pairwise, their lanes pairwise, and the terms from memory last. Thirty-two values that
-// all count 0 add nothing and are stepped over.
+// The estimate from the histogram with eight byte values at a time: their terms are taken from
+// the first 16 entries of the table held in two registers, and only where a count exceeds 15
+// (never in practice for random bytes, often for text) one by one from memory, into a sum of
+// their own. Lane k of partial sum g adds the terms of the values v = 32j + 8g + k; the four
+// sums are then added pairwise, their lanes pairwise, and the terms from memory last.
+// Thirty-two values that all count 0 add nothing and are stepped over.
 #define QV_AVX512 "avx512f,avx512bw,avx512vl"
-__attribute__((target(QV_AVX512))) double Entropy_Estimate_Avx512(const uint8_t* sector,
-                                                                  const double* term) {
-  if (Is_Uniform_Sector(sector)) return -(0.0 + term[kSectorBytes]) / 8;
+__attribute__((target(QV_AVX512))) [[gnu::always_inline]] inline double Histogram_Estimate_Avx512(
+    const uint8_t* sector, const double* term) {
   alignas(64) uint8_t sub[4][256];
   Count_Bytes(sector, sub);
   const __m512d low = _mm512_loadu_pd(term);
@@ -285,6 +284,130 @@ __attribute__((target(QV_AVX512))) double Entropy_Estimate_Avx512(const uint8_t*
            large_terms) /
          8;
 }
+
+__attribute__((target(QV_AVX512))) double Entropy_Estimate_Avx512(const uint8_t* sector,
+                                                                  const double* term) {
+  if (Is_Uniform_Sector(sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  return Histogram_Estimate_Avx512(sector, term);
+}
+
+// Sectors of few byte values (text, tables, short patterns) are counted without the histogram,
+// whose every byte costs a load and a store of a counter: each value's count is taken by
+// comparing the 512 bytes, held in eight registers, with it, 64 at a time. The set of the
+// values comes from the first 64 bytes, grown by every further 64 bytes that hold a value
+// outside it. Random bytes are sent to the histogram at once: they seldom repeat among 16
+// bytes (two repeats are expected in four such groups), while few values repeat often.
+#define QV_AVX512_FEW QV_AVX512 ",avx512cd,avx512bitalg,popcnt"
+
+// Sectors with more values are counted in the histogram, which is faster for them.
+constexpr int kMostComparedValues = 48;
+// Repeats among the first 4 x 16 bytes up to which the histogram is used without a look at the
+// values (random bytes stay at or below it 19 times in 20).
+constexpr int kRandomRepeats = 4;
+
+// The lanes of Words joined by or. (The zeroing forms throughout: the plain ones start from an
+// undefined register, which GCC 12 warns of.)
+__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline uint64_t Or_Of_Lanes(
+    __m512i words) {
+  const __m256i half = _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, words, 0),
+                                       _mm512_maskz_extracti64x4_epi64(0xF, words, 1));
+  const __m128i quarter =
+      _mm_or_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(quarter) | _mm_extract_epi64(quarter, 1));
+}
+
+// Adds the values of the 64 bytes in Part to Set, bit v % 64 of word v / 64 for value v.
+__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline void Add_Values(
+    __m512i part, uint64_t set[4]) {
+  const __m128i quarters[4] = {
+      _mm512_maskz_extracti32x4_epi32(0xF, part, 0), _mm512_maskz_extracti32x4_epi32(0xF, part, 1),
+      _mm512_maskz_extracti32x4_epi32(0xF, part, 2), _mm512_maskz_extracti32x4_epi32(0xF, part, 3)};
+  __m512i values[8];
+  for (int k = 0; k < 4; ++k) {
+    values[2 * k] = _mm512_maskz_cvtepu8_epi64(0xFF, quarters[k]);
+    values[2 * k + 1] = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_srli_si128(quarters[k], 8));
+  }
+  // A shift by v - 64w sets bit v % 64 for the values of word w and gives 0 for every other
+  // value, whose shift count lies outside 0..63.
+  const __m512i one = _mm512_set1_epi64(1);
+  for (int w = 0; w < 4; ++w) {
+    const __m512i first = _mm512_set1_epi64(64 * w);
+    __m512i bits[8];
+    for (int k = 0; k < 8; ++k)
+      bits[k] = _mm512_maskz_sllv_epi64(0xFF, one, _mm512_sub_epi64(values[k], first));
+    const __m512i any = _mm512_or_si512(
+        _mm512_or_si512(_mm512_or_si512(bits[0], bits[1]), _mm512_or_si512(bits[2], bits[3])),
+        _mm512_or_si512(_mm512_or_si512(bits[4], bits[5]), _mm512_or_si512(bits[6], bits[7])));
+    set[w] |= Or_Of_Lanes(any);
+  }
+}
+
+// Whether every byte of Part has its value in Set, whose words are broadcast in Words.
+__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline bool All_In(
+    __m512i part, const __m512i words[4]) {
+  const __mmask64 high = _mm512_movepi8_mask(part);
+  const __mmask64 second = _mm512_test_epi8_mask(part, _mm512_set1_epi8(0x40));
+  // Bit b % 64 of the word of the byte's quarter, b / 64.
+  const __mmask64 in = _mm512_mask_bitshuffle_epi64_mask(~high & ~second, words[0], part) |
+                       _mm512_mask_bitshuffle_epi64_mask(~high & second, words[1], part) |
+                       _mm512_mask_bitshuffle_epi64_mask(high & ~second, words[2], part) |
+                       _mm512_mask_bitshuffle_epi64_mask(high & second, words[3], part);
+  return in == ~__mmask64{0};
+}
+
+int Value_Count(const uint64_t set[4]) {
+  return __builtin_popcountll(set[0]) + __builtin_popcountll(set[1]) +
+         __builtin_popcountll(set[2]) + __builtin_popcountll(set[3]);
+}
+
+// The estimate for a sector of at most kMostComparedValues values, or false for another one.
+// The terms are added in ascending order of the values into four partial sums, value k of the
+// set into sum k mod 4, which are then added pairwise: each term passes through at most 14
+// additions.
+__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline bool Few_Values_Estimate(
+    const uint8_t* sector, const double* term, double& estimate) {
+  int repeats = 0;
+  for (int g = 0; g < 4; ++g) {
+    const __m512i bytes = _mm512_maskz_cvtepu8_epi32(
+        0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sector + 16 * g)));
+    const __m512i earlier = _mm512_maskz_conflict_epi32(0xFFFF, bytes);
+    repeats += __builtin_popcount(_mm512_test_epi32_mask(earlier, earlier));
+  }
+  if (repeats <= kRandomRepeats) return false;
+  __m512i parts[8];
+  for (int k = 0; k < 8; ++k) parts[k] = _mm512_loadu_si512(sector + 64 * k);
+  uint64_t set[4] = {};
+  Add_Values(parts[0], set);
+  __m512i words[4];
+  for (int w = 0; w < 4; ++w) words[w] = _mm512_set1_epi64(static_cast<int64_t>(set[w]));
+  for (int k = 1; k < 8; ++k) {
+    if (All_In(parts[k], words)) continue;
+    Add_Values(parts[k], set);
+    if (Value_Count(set) > kMostComparedValues) return false;
+    for (int w = 0; w < 4; ++w) words[w] = _mm512_set1_epi64(static_cast<int64_t>(set[w]));
+  }
+  if (Value_Count(set) > kMostComparedValues) return false;
+  double partial[4] = {};
+  int n = 0;
+  for (int w = 0; w < 4; ++w)
+    for (uint64_t left = set[w]; left != 0; left &= left - 1, ++n) {
+      const __m512i value = _mm512_set1_epi8(static_cast<char>(64 * w + __builtin_ctzll(left)));
+      int count = 0;
+      for (int k = 0; k < 8; ++k)
+        count += __builtin_popcountll(_mm512_cmpeq_epi8_mask(parts[k], value));
+      partial[n % 4] += term[count];
+    }
+  estimate = -((partial[0] + partial[2]) + (partial[1] + partial[3])) / 8;
+  return true;
+}
+
+__attribute__((target(QV_AVX512_FEW))) double Entropy_Estimate_Avx512_Few(const uint8_t* sector,
+                                                                          const double* term) {
+  if (Is_Uniform_Sector(sector)) return -(0.0 + term[kSectorBytes]) / 8;
+  double estimate = 0.0;
+  if (Few_Values_Estimate(sector, term, estimate)) return estimate;
+  return Histogram_Estimate_Avx512(sector, term);
+}
 #endif
 
 struct TWideKernels {
@@ -302,10 +425,15 @@ const TWideKernels* Best_Kernels() {
                                      Entropy_Estimate_Base};
   static constexpr TWideKernels avx512{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2,
                                        Entropy_Estimate_Avx512};
+  static constexpr TWideKernels avx512_few{Convert_Bytes_Avx2, Find_Strongest_Bin_Avx2,
+                                           Entropy_Estimate_Avx512_Few};
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vl"))
-    return &avx512;
+    return __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bitalg") &&
+                   __builtin_cpu_supports("popcnt")
+               ? &avx512_few
+               : &avx512;
   if (__builtin_cpu_supports("avx2")) return &avx2;
 #endif
   return &kBaseKernels;

@@ -286,10 +286,51 @@ std::vector<Sector> Cell_Edge_Sectors(std::mt19937& rng) {
   return edges;
 }
 
+// Sectors of few byte values, which a kernel may count by comparing the bytes with each value
+// instead of in a histogram: values scattered over all 256 (each quarter of the byte range,
+// its first and last value included), around 48 of them; and sectors whose first 64 bytes
+// hold some values and whose later 64-byte parts bring new ones, one byte or many, up to more
+// than 48 values in all only in the last part.
+std::vector<Sector> Few_Value_Sectors(std::mt19937& rng) {
+  std::vector<Sector> sectors;
+  std::vector<uint8_t> all(256);
+  for (int v = 0; v < 256; ++v) all[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  const auto drawn = [&](const std::vector<uint8_t>& values) {
+    Sector s(kSectorSize);
+    for (auto& b : s) b = values[rng() % values.size()];
+    return s;
+  };
+  sectors.push_back(drawn({0x00, 0x3F, 0x40, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}));
+  for (int count = 2; count <= 60; ++count) {
+    std::shuffle(all.begin(), all.end(), rng);
+    sectors.push_back(drawn(std::vector<uint8_t>(all.begin(), all.begin() + count)));
+  }
+  for (int round = 0; round < 40; ++round) {
+    std::shuffle(all.begin(), all.end(), rng);
+    const int first = 1 + round % 24;
+    Sector s = drawn(std::vector<uint8_t>(all.begin(), all.begin() + first));
+    // Part k (of 64 bytes) draws from the first `first + k * step` values, or, with step 0,
+    // holds one byte of value `first + k`.
+    const int step = round % 4 == 0 ? 0 : round % 8;
+    for (int k = 1; k < kSectorSize / 64; ++k) {
+      uint8_t* part = s.data() + 64 * k;
+      if (step == 0) {
+        part[rng() % 64] = all[static_cast<size_t>(first + k)];
+        continue;
+      }
+      const auto values = static_cast<size_t>(first + k * step);
+      for (int i = 0; i < 64; ++i) part[i] = all[rng() % values];
+    }
+    sectors.push_back(s);
+  }
+  return sectors;
+}
+
 // Sectors of every kind the kernels treat differently: one byte value throughout (each of the
-// 256), random bytes, small alphabets (so whole runs of byte values count 0), text, periodic
-// patterns (exactly zero bins and equal strongest bins), sparse sectors, and counts at the
-// limits of the sub-histograms (128 equal bytes at one position mod 4, 255, 256, 511, 512).
+// 256), random bytes, small alphabets (so whole runs of byte values count 0), few values
+// anywhere in the byte range, text, periodic patterns (exactly zero bins and equal strongest
+// bins), sparse sectors, and counts at the limits of the sub-histograms (128 equal bytes at one
+// position mod 4, 255, 256, 511, 512).
 std::vector<Sector> Equivalence_Sectors() {
   std::vector<Sector> sectors;
   std::mt19937 rng(20261213);
@@ -302,6 +343,7 @@ std::vector<Sector> Equivalence_Sectors() {
     for (auto& b : s) b = static_cast<uint8_t>(base + b % alphabet);
     sectors.push_back(s);
   }
+  for (Sector& s : Few_Value_Sectors(rng)) sectors.push_back(std::move(s));
   const std::string text =
       "It was the best of times, it was the worst of times; Quarvel maps 512-byte sectors.\r\n";
   for (int i = 0; i < 100; ++i) {
