@@ -100,11 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p = drive.Get_Read_Ptr(lba, code);
         if (p != nullptr && code == 0) Check_Sector(p, lba);
         break;
-      case 2:
-        // One sector, so a clean code speaks for the sector returned.
-        if (drive.Read_Buffered(lba, 1, buf.data(), code) && code == 0)
-          Check_Sector(buf.data(), lba);
+      case 2: {
+        // Up to 8 sectors through the cache: a clean code speaks for every sector returned,
+        // also when the run starts in a failed buffer the user chose to ignore.
+        const int32_t n = std::max<int32_t>(count, 1);
+        if (drive.Read_Buffered(lba, n, buf.data(), code) && code == 0)
+          for (int32_t i = 0; i < n; ++i) Check_Sector(buf.data() + i * 512, lba + i);
         break;
+      }
       case 3:
         if (drive.Read(lba, count, buf.data(), code) && count > 0) Check_Sector(buf.data(), lba);
         break;

@@ -218,14 +218,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TVolumeDesc& d = descs->Get(v);
     Check(d.DriveLetter == "?:");
     Sweep(d, given);
-    // The hover texts: a sector inside a volume names it and its region.
-    Check(descs->Get_Volume(d.Sector0) != nullptr);
-    Check(!descs->Get_Info(d.Sector0).empty());
-    Check(!descs->Get_Region(d.Sector0).empty());
+    // The hover texts: a sector inside a volume names it and its region. A boot sector may
+    // declare a size of 0 sectors (both FAT totals 0, or an NTFS size of 0, which the
+    // plausibility test allows): that volume holds no sector, not even its boot sector, so
+    // only a volume of at least one sector must be found at its start.
+    Check(d.Total_Sectors() >= 0);
+    if (d.Total_Sectors() > 0) {
+      Check(descs->Get_Volume(d.Sector0) != nullptr);
+      Check(!descs->Get_Info(d.Sector0).empty());
+      Check(!descs->Get_Region(d.Sector0).empty());
+    }
   }
   for (int64_t s : given) {
     const TVolumeDesc* v = descs->Get_Volume(s);
     Check((v == nullptr) == descs->Get_Region(s).empty());
+    // The volume named for a sector holds it.
+    Check(v == nullptr || (v->Sector0 <= s && s <= v->Last_Sector()));
   }
 
   Overlay(parts, *descs, total);

@@ -100,9 +100,17 @@ bool TCache::Walk(int64_t LBA, int32_t Count, uint16_t& ErrCode, Transfer transf
 }
 
 bool TCache::Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode) {
-  return Walk(LBA, Count, ErrCode, [&](TCacheBuffer& buffer, int64_t sector, size_t offset) {
-    return buffer.Read(sector, Buf + offset, ErrCode);
-  });
+  // The first error the policy let pass: those bytes are what the device left, and a clean
+  // sector after them must not make the run look read.
+  uint16_t ignored = 0;
+  const bool ok =
+      Walk(LBA, Count, ErrCode, [&](TCacheBuffer& buffer, int64_t sector, size_t offset) {
+        const bool read = buffer.Read(sector, Buf + offset, ErrCode);
+        if (read && ignored == 0) ignored = ErrCode;
+        return read;
+      });
+  if (ok && ignored != 0) ErrCode = ignored;
+  return ok;
 }
 
 bool TCache::Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode) {

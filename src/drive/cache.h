@@ -32,6 +32,8 @@ class TCache {
   // preferring sectors after l.
   bool Set_Cache_Region(TCacheBuffer* Ch, int64_t l);
 
+  // Sector by sector; stops at the first error the policy does not let pass. A run that holds
+  // a sector whose error was let pass gives true with the first such code.
   bool Read(int64_t LBA, int32_t Count, uint8_t* Buf, uint16_t& ErrCode);
   bool Write(int64_t LBA, int32_t Count, const uint8_t* Buf, uint16_t& ErrCode);
   const uint8_t* Get_Read_Ptr(int64_t LBA, uint16_t& ErrCode,

@@ -206,7 +206,8 @@ class TLowLevelDrive {
   // NumBytes bytes from a byte address; a failing sector zero-fills the rest and gives false.
   bool TryGetBytes(int64_t Index, int32_t NumBytes, uint8_t* Buf);
   // Count sectors one at a time through Get_Read_Ptr; the first unreadable one zero-fills the
-  // rest and gives false.
+  // rest and gives false with its code. A run with a sector whose error the user ignored gives
+  // true with the first such code, never 0.
   bool Read_Via_Get_Read_Ptr(int64_t LBAStart, int32_t Count, uint8_t* Buf, uint16_t& ErrCode);
 
   int64_t Get_Window_Sectors() const;

@@ -186,12 +186,17 @@ bool TLowLevelDrive::Read_Via_Get_Read_Ptr(int64_t LBAStart, int32_t Count, uint
                                            uint16_t& ErrCode) {
   ErrCode = 0;
   for (int32_t i = 0; i < Count; ++i) {
-    const uint8_t* sector = Get_Read_Ptr(LBAStart + i, ErrCode);
+    uint16_t code = 0;
+    const uint8_t* sector = Get_Read_Ptr(LBAStart + i, code);
     uint8_t* place = Buf + static_cast<size_t>(i) * kSector;
     if (sector == nullptr) {
+      ErrCode = code;
       std::memset(place, 0, static_cast<size_t>(Count - i) * kSector);
       return false;
     }
+    // A sector whose failed read the user ignored holds what the device left; its code speaks
+    // for the run, or a clean sector after it would pass the whole run off as read.
+    if (ErrCode == 0) ErrCode = code;
     std::memcpy(place, sector, kSector);
   }
   return true;

@@ -431,6 +431,48 @@ TEST(TLowLevelDrive, ReadViaGetReadPtrClearsWhatItCouldNotRead) {
   EXPECT_EQ(Sector_Number(buf.data() + 3 * kDriveSectorSize), 13);
 }
 
+// A run of sectors read through the cache that starts in a failed buffer the user chose to
+// ignore and ends in a good one: the bytes of the ignored sectors are what the device left, so
+// the run must not come back with a clean code just because its last sector read well.
+TEST(TLowLevelDrive, ARunWithAnIgnoredFailureKeepsItsErrorCode) {
+  const struct {
+    const char* name;
+    bool via_get_read_ptr;  // else Read_Buffered
+    int answer;
+    int asked;
+  } cases[] = {
+      {"Read_Via_Get_Read_Ptr, Ignore", true, mrIgnore, 2},
+      {"Read_Via_Get_Read_Ptr, Ignore All", true, mrAll, 1},
+      {"Read_Buffered, Ignore", false, mrIgnore, 2},
+      {"Read_Buffered, Ignore All", false, mrAll, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedInteraction ui;
+    TMemoryDrive d(Numbered_Sectors(200));
+    d.Fail_Reads({40}, 23);
+    uint16_t code = 0;
+    // The failed fill [10, 73], placed without a question; 74 on lies in a good fill.
+    ASSERT_EQ(d.Get_Read_Ptr_Quiet(10, code), nullptr);
+    for (int i = 0; i < c.asked; ++i) ui.Answer(c.answer);
+    Bytes buf(4 * kDriveSectorSize, 0x77);
+    code = 0;
+    const bool ok = c.via_get_read_ptr ? d.Read_Via_Get_Read_Ptr(72, 4, buf.data(), code)
+                                       : d.Read_Buffered(72, 4, buf.data(), code);
+    EXPECT_TRUE(ok) << "ignored";
+    EXPECT_EQ(code, 23) << "sectors 72 and 73 are not the drive's";
+    EXPECT_EQ(buf[0], 0xEE);
+    EXPECT_EQ(buf[kDriveSectorSize], 0xEE);
+    EXPECT_EQ(Sector_Number(buf.data() + 2 * kDriveSectorSize), 74);
+    EXPECT_EQ(Sector_Number(buf.data() + 3 * kDriveSectorSize), 75);
+    EXPECT_EQ(ui.Messages.size(), static_cast<size_t>(c.asked));
+    // The good part alone is clean.
+    ASSERT_TRUE(c.via_get_read_ptr ? d.Read_Via_Get_Read_Ptr(74, 2, buf.data(), code)
+                                   : d.Read_Buffered(74, 2, buf.data(), code));
+    EXPECT_EQ(code, 0);
+  }
+}
+
 TEST(TLowLevelDrive, CacheStatusOfOneSector) {
   TMemoryDrive d(Numbered_Sectors(100));
   uint16_t code = 0;
