@@ -2,12 +2,18 @@
 // forms of TList2 and TList64 into OUTDIR/fuzz_list64_stream and their XML forms, in every
 // encoding, into OUTDIR/fuzz_xml_lists. The seeds are then what the program itself produces,
 // so the fuzzers start past the first field checks.
-//   usage: write_list_seeds OUTDIR
+//
+// Each --drive option adds a stream seed that describes a drive the way the list fuzzer reads
+// one: a TList64 of sector numbers, then a TList2 holding those sectors of IMAGE (a disk or
+// volume image written by the partitioning and formatting tools), 128 slots to a sector. The
+// image's last sector ends the list, so the drive is as long as the image.
+//   usage: write_list_seeds OUTDIR [--drive NAME IMAGE SECTOR,SECTOR,...]...
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "foundation/byte_stream.h"
 #include "foundation/list2.h"
 #include "foundation/list64.h"
+#include "foundation/little_endian.h"
 
 namespace {
 
@@ -42,6 +49,38 @@ void Put_Stream(const fs::path& file, std::initializer_list<const TList2*> lists
 
 void Put_Stream(const fs::path& file, const TList2& list) {
   Put_Stream(file, {&list});
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "write_list_seeds: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// The drive seed NAME: the sectors of Image listed in Sectors ("0,2048,..."), as sector numbers
+// in a TList64 and contents in a TList2.
+void Put_Drive(const fs::path& dir, const std::string& name, const fs::path& image,
+               const std::string& sectors) {
+  std::ifstream in(image, std::ios::binary);
+  std::error_code error;
+  const auto bytes = fs::file_size(image, error);
+  if (!in || error || bytes < 512) Fail("cannot read the image " + image.string());
+  const int64_t last = static_cast<int64_t>(bytes / 512) - 1;
+  TList64 numbers{"sectors"};
+  TList2 contents;
+  std::istringstream list(sectors);
+  for (std::string item; std::getline(list, item, ',');) {
+    const int64_t sector = std::stoll(item);
+    if (sector < 0 || sector > last) Fail("sector " + item + " is not in " + image.string());
+    char sector_bytes[512];
+    in.seekg(sector * 512);
+    in.read(sector_bytes, sizeof sector_bytes);
+    if (!in) Fail("cannot read sector " + item + " of " + image.string());
+    numbers.Add(sector);
+    for (size_t k = 0; k < sizeof sector_bytes; k += 4)
+      contents.Add(Le32(reinterpret_cast<const uint8_t*>(sector_bytes + k)));
+  }
+  if (numbers.Count() == 0 || numbers.LastItem() != last) numbers.Add(last);
+  Put_Stream(dir / name, {&numbers, &contents});
 }
 
 // The lists the seeds show: empty, small, with values that need the side array, with bits.
@@ -84,8 +123,9 @@ void Fill(TLists& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: write_list_seeds OUTDIR\n");
+  if (argc < 2 || (argc - 2) % 4 != 0) {
+    std::fprintf(stderr,
+                 "usage: write_list_seeds OUTDIR [--drive NAME IMAGE SECTOR,SECTOR,...]...\n");
     return 2;
   }
   const fs::path out = argv[1];
@@ -133,6 +173,12 @@ int main(int argc, char** argv) {
   Put(xml / "state-text-array.xml",
       "<state><arr64><length>2</length><items encoding=\"STRING\" delim=\",\">-5,77</items>"
       "</arr64><items>x</items></state>");
-  std::printf("write_list_seeds: %d stream and %d XML seeds\n", 12, 2 * n + 14);
+  int drives = 0;
+  for (int a = 2; a + 3 < argc; a += 4) {
+    if (std::string(argv[a]) != "--drive") Fail(std::string("unknown option ") + argv[a]);
+    Put_Drive(streams, argv[a + 1], argv[a + 2], argv[a + 3]);
+    ++drives;
+  }
+  std::printf("write_list_seeds: %d stream and %d XML seeds\n", 12 + drives, 2 * n + 14);
   return 0;
 }
