@@ -240,7 +240,7 @@ __attribute__((target("avx2"))) int Find_Strongest_Bin_Avx2(const TFFTComplex* s
 // sums are then added pairwise, their lanes pairwise, and the terms from memory last.
 // Thirty-two values that all count 0 add nothing and are stepped over.
 #define QV_AVX512 "avx512f,avx512bw,avx512vl"
-__attribute__((target(QV_AVX512))) [[gnu::always_inline]] inline double Histogram_Estimate_Avx512(
+[[gnu::always_inline]] __attribute__((target(QV_AVX512))) inline double Histogram_Estimate_Avx512(
     const uint8_t* sector, const double* term) {
   alignas(64) uint8_t sub[4][256];
   Count_Bytes(sector, sub);
@@ -307,7 +307,7 @@ constexpr int kRandomRepeats = 4;
 
 // The lanes of Words joined by or. (The zeroing forms throughout: the plain ones start from an
 // undefined register, which GCC 12 warns of.)
-__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline uint64_t Or_Of_Lanes(
+[[gnu::always_inline]] __attribute__((target(QV_AVX512_FEW))) inline uint64_t Or_Of_Lanes(
     __m512i words) {
   const __m256i half = _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, words, 0),
                                        _mm512_maskz_extracti64x4_epi64(0xF, words, 1));
@@ -317,7 +317,7 @@ __attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline uint64_t Or
 }
 
 // Adds the values of the 64 bytes in Part to Set, bit v % 64 of word v / 64 for value v.
-__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline void Add_Values(
+[[gnu::always_inline]] __attribute__((target(QV_AVX512_FEW))) inline void Add_Values(
     __m512i part, uint64_t set[4]) {
   const __m128i quarters[4] = {
       _mm512_maskz_extracti32x4_epi32(0xF, part, 0), _mm512_maskz_extracti32x4_epi32(0xF, part, 1),
@@ -343,7 +343,7 @@ __attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline void Add_Va
 }
 
 // Whether every byte of Part has its value in Set, whose words are broadcast in Words.
-__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline bool All_In(
+[[gnu::always_inline]] __attribute__((target(QV_AVX512_FEW))) inline bool All_In(
     __m512i part, const __m512i words[4]) {
   const __mmask64 high = _mm512_movepi8_mask(part);
   const __mmask64 second = _mm512_test_epi8_mask(part, _mm512_set1_epi8(0x40));
@@ -364,7 +364,7 @@ int Value_Count(const uint64_t set[4]) {
 // The terms are added in ascending order of the values into four partial sums, value k of the
 // set into sum k mod 4, which are then added pairwise: each term passes through at most 14
 // additions.
-__attribute__((target(QV_AVX512_FEW))) [[gnu::always_inline]] inline bool Few_Values_Estimate(
+[[gnu::always_inline]] __attribute__((target(QV_AVX512_FEW))) inline bool Few_Values_Estimate(
     const uint8_t* sector, const double* term, double& estimate) {
   int repeats = 0;
   for (int g = 0; g < 4; ++g) {
