@@ -234,11 +234,21 @@ void Shell(const std::string& Command) {
 }
 
 // Replaces the image by one of the raw disk encrypted with the key "pw" in that format.
+// qemu-img sizes a LUKS key's derivation by the processor time a trial run takes, and on a busy
+// machine that clock can show no time passing: it then gives up ("Unable to get accurate CPU
+// usage"), which says nothing of the image, so the conversion is tried again.
 std::function<void(const std::string&, const std::string&)> Encrypted(const std::string& Format) {
   return [Format](const std::string& F, const std::string& I) {
-    Shell("qemu-img convert -q -f raw -O qcow2 --object secret,id=k,data=pw -o encrypt.format=" +
-          Format + ",encrypt.key-secret=k '" + F + "/../disk.raw' '" + I + ".new' && mv '" + I +
-          ".new' '" + I + "'");
+    const std::string command =
+        "qemu-img convert -q -f raw -O qcow2 --object secret,id=k,data=pw -o encrypt.format=" +
+        Format + ",encrypt.key-secret=k '" + F + "/../disk.raw' '" + I + ".new' && mv '" + I +
+        ".new' '" + I + "'";
+    testing::TToolRun run;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      run = testing::Run_Tool(command);
+      if (run.ExitCode == 0 || run.Output.find("accurate CPU usage") == std::string::npos) break;
+    }
+    ASSERT_EQ(0, run.ExitCode) << command << ": " << run.Output;
   };
 }
 
