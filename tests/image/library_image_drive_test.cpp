@@ -228,8 +228,15 @@ void Overwrite(const std::string& File, long long At, const std::string& With) {
   close(fd);
 }
 
-void Shell(const std::string& Command) {
-  const auto run = testing::Run_Tool(Command);
+// Runs Command; a failure whose output says Transient (a fault of the tool's own, not of the
+// image) is tried again, a few times.
+void Shell(const std::string& Command, const std::string& Transient = "") {
+  testing::TToolRun run;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    run = testing::Run_Tool(Command);
+    if (run.ExitCode == 0 || Transient.empty() || run.Output.find(Transient) == std::string::npos)
+      break;
+  }
   ASSERT_EQ(0, run.ExitCode) << Command << ": " << run.Output;
 }
 
@@ -239,16 +246,10 @@ void Shell(const std::string& Command) {
 // usage"), which says nothing of the image, so the conversion is tried again.
 std::function<void(const std::string&, const std::string&)> Encrypted(const std::string& Format) {
   return [Format](const std::string& F, const std::string& I) {
-    const std::string command =
-        "qemu-img convert -q -f raw -O qcow2 --object secret,id=k,data=pw -o encrypt.format=" +
-        Format + ",encrypt.key-secret=k '" + F + "/../disk.raw' '" + I + ".new' && mv '" + I +
-        ".new' '" + I + "'";
-    testing::TToolRun run;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      run = testing::Run_Tool(command);
-      if (run.ExitCode == 0 || run.Output.find("accurate CPU usage") == std::string::npos) break;
-    }
-    ASSERT_EQ(0, run.ExitCode) << command << ": " << run.Output;
+    Shell("qemu-img convert -q -f raw -O qcow2 --object secret,id=k,data=pw -o encrypt.format=" +
+              Format + ",encrypt.key-secret=k '" + F + "/../disk.raw' '" + I + ".new' && mv '" + I +
+              ".new' '" + I + "'",
+          "Unable to get accurate CPU usage");
   };
 }
 
